@@ -867,6 +867,35 @@ TEST(GapRecord, AGridCoarserThanTheExpectedWidthsRegriddedFinerKeepsItsLine)
   }
 }
 
+TEST(GapRecord, TheFeetOfRunsAreReadOnlyBesideGaps)
+{
+  // A whole profile (a floor of 20 +- 5 at every 0.01 from 400 to 1400, a peak of 1,000 every
+  // 50) has no gap: putting it on a grid reads no run to judge its feet (a run of every point
+  // once took its lower quartile on every grid). Stored without its floor (every point of 45 or
+  // less left out), each peak's run lies between two gaps and is read, at most twice over.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> noise(-5.0, 5.0);
+  SpectrumPoints whole;
+  SpectrumPoints kept;
+  for (int k = 0; k <= 100000; ++k) {
+    const double mz = 400.0 + 0.01 * k;
+    const double offset = std::remainder(mz - 425.0, 50.0);
+    const double intensity = 20.0 + noise(random) + 1000.0 * std::exp(-0.5 * offset * offset / (0.02 * 0.02));
+    whole.push_back({mz, intensity});
+    if (intensity > 45.0) kept.push_back({mz, intensity});
+  }
+  ASSERT_GT(kept.size(), 20u * 5u);
+  PAL::SmartPtr<Spectrum> profile = makeSpectrum(3, 1, 0.0, whole);
+  profile->regrid({}, 0.1, true);
+  EXPECT_EQ(profile->gapJudgementWork(), 0u);
+  EXPECT_EQ(profile->leftOutLevel(), 0.0);
+  PAL::SmartPtr<Spectrum> withoutFloor = makeSpectrum(3, 1, 0.0, kept);
+  withoutFloor->regrid({}, 0.1, true);
+  EXPECT_GT(withoutFloor->leftOutLevel(), 0.0);
+  EXPECT_GT(withoutFloor->gapJudgementWork(), 0u);
+  EXPECT_LE(withoutFloor->gapJudgementWork(), 2u * kept.size());
+}
+
 TEST(Regrid, APointOnAGridFinerThanItsMzsPrecisionIsNeverRefused)
 {
   // The grid point below a lone point is the truncated quotient m/z / step times the step: at

@@ -221,10 +221,12 @@ void addSummedRecord(Stretches& mine, const MzRange& myRange, const Stretches& t
 // often above as below most of its points), or cut through a peak.
 // Only the ends asked for (`first`, `last`) are judged: an end not asked for is given as false,
 // and the run's lower quartile is taken only when an end asked for needs it.
-std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, std::size_t to, bool wantFirst = true,
-                                bool wantLast = true)
+// `read` counts the points read.
+std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, std::size_t to, bool wantFirst,
+                                bool wantLast, uint64_t& read)
 {
   if (!wantFirst && !wantLast) return {false, false};
+  read += to - from;
   if (to - from == 1) return {wantFirst, wantLast};
   std::size_t top = from;
   for (std::size_t i = from + 1; i < to; ++i) {
@@ -239,6 +241,7 @@ std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, 
     std::vector<double> values;
     values.reserve(to - from);
     for (std::size_t i = from; i < to; ++i) values.push_back(points[i].intensity);
+    read += to - from;
     const auto quartile = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 10);
     std::nth_element(values.begin(), quartile, values.end());
     if (wantFirst && top != from && points[from].intensity <= *quartile) first = true;
@@ -338,6 +341,7 @@ struct GapsJudged {
   Stretches gaps;
   bool withoutFloor = false;
   std::size_t runs = 0;  // runs of points between gaps
+  uint64_t feetRead = 0;  // points read to judge the feet of runs beside gaps
 };
 
 GapsJudged judgedGaps(const SpectrumPoints& points, double gap, double step)
@@ -351,6 +355,7 @@ GapsJudged judgedGaps(const SpectrumPoints& points, double gap, double step)
   runs.push_back(points.size());
   std::size_t atFloor = 0;
   bool previousFoot = false;
+  uint64_t feetRead = 0;
   // Whether the gap before the run starting at runs[r] (r > 0) is one: not between two points at 0.
   const auto gapBefore = [&](std::size_t r) {
     return points[runs[r] - 1].intensity != 0.0 || points[runs[r]].intensity != 0.0;
@@ -361,7 +366,7 @@ GapsJudged judgedGaps(const SpectrumPoints& points, double gap, double step)
     // run of every point) judges none.
     const bool before = r > 0 && gapBefore(r);
     const bool after = r + 2 < runs.size() && gapBefore(r + 1);
-    const std::pair<bool, bool> feet = flankFeet(points, runs[r], runs[r + 1], before && previousFoot, after);
+    const std::pair<bool, bool> feet = flankFeet(points, runs[r], runs[r + 1], before && previousFoot, after, feetRead);
     if (before) {
       gaps.emplace_back(points[runs[r] - 1].mz + step, points[runs[r]].mz - step);
       if (previousFoot && feet.first) ++atFloor;
@@ -370,6 +375,7 @@ GapsJudged judgedGaps(const SpectrumPoints& points, double gap, double step)
   }
   GapsJudged judged;
   judged.runs = runs.size() - 1;
+  judged.feetRead = feetRead;
   // Counts of ions leave out every point that counted none: their gaps lie between counts, low
   // signal (no ion) that was measured, whatever their runs look like.
   judged.withoutFloor = !gaps.empty() && (2 * atFloor >= gaps.size() || smallCounts(points));
@@ -1148,6 +1154,7 @@ void Spectrum::regridPoints(double step)
   // aside (withLeftOutPlaces).
   const double gap = gapWidth(step);
   const GapsJudged judged = judgedGaps(*source, gap, step);
+  m_gapJudgementWork += judged.feetRead;
   const Stretches& gaps = judged.gaps;
   SpectrumPoints bounded;
   bool lowered = false;
@@ -1330,6 +1337,7 @@ void Spectrum::reparsePoints()
       }
     }
     const GapsJudged judged = judgedGaps(input, gapWidth(m_stepping), m_stepping);
+    m_gapJudgementWork += judged.feetRead;
     const double sampling = leastSpacing(input);
     const double share = countShareAt(sampling, m_stepping);
     m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged, share < 0.5));
