@@ -894,6 +894,17 @@ TEST(GapRecord, TheFeetOfRunsAreReadOnlyBesideGaps)
   EXPECT_GT(withoutFloor->leftOutLevel(), 0.0);
   EXPECT_GT(withoutFloor->gapJudgementWork(), 0u);
   EXPECT_LE(withoutFloor->gapJudgementWork(), 2u * kept.size());
+  // Counts of ions (a few ions every 2 Da, the points that counted none left out) are judged by
+  // their counts alone: their gaps lie between counts, and no run is read for its feet.
+  SpectrumPoints counts;
+  for (int cluster = 0; cluster < 400; ++cluster) {
+    for (int k = 0; k < 5; ++k) counts.push_back({401.0 + 2.0 * cluster + 0.01 * k, k == 2 ? 4.0 : k % 2 == 1 ? 2.0 : 1.0});
+  }
+  PAL::SmartPtr<Spectrum> counted = makeSpectrum(3, 1, 0.0, counts);
+  counted->regrid({}, 0.1, true);
+  EXPECT_TRUE(counted->counted());
+  EXPECT_TRUE(counted->unmeasured().empty());
+  EXPECT_EQ(counted->gapJudgementWork(), 0u);
 }
 
 TEST(Regrid, APointOnAGridFinerThanItsMzsPrecisionIsNeverRefused)

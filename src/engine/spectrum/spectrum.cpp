@@ -356,6 +356,9 @@ GapsJudged judgedGaps(const SpectrumPoints& points, double gap, double step)
   std::size_t atFloor = 0;
   bool previousFoot = false;
   uint64_t feetRead = 0;
+  // Counts of ions leave out every point that counted none: their gaps lie between counts, low
+  // signal (no ion) that was measured, whatever their runs look like (their feet are not judged).
+  const bool counts = runs.size() > 2 && smallCounts(points);
   // Whether the gap before the run starting at runs[r] (r > 0) is one: not between two points at 0.
   const auto gapBefore = [&](std::size_t r) {
     return points[runs[r] - 1].intensity != 0.0 || points[runs[r]].intensity != 0.0;
@@ -365,7 +368,7 @@ GapsJudged judgedGaps(const SpectrumPoints& points, double gap, double step)
     // before ends at a foot; its last beside the gap after it. A whole profile without gaps (one
     // run of every point) judges none.
     const bool before = r > 0 && gapBefore(r);
-    const bool after = r + 2 < runs.size() && gapBefore(r + 1);
+    const bool after = !counts && r + 2 < runs.size() && gapBefore(r + 1);
     const std::pair<bool, bool> feet = flankFeet(points, runs[r], runs[r + 1], before && previousFoot, after, feetRead);
     if (before) {
       gaps.emplace_back(points[runs[r] - 1].mz + step, points[runs[r]].mz - step);
@@ -376,9 +379,7 @@ GapsJudged judgedGaps(const SpectrumPoints& points, double gap, double step)
   GapsJudged judged;
   judged.runs = runs.size() - 1;
   judged.feetRead = feetRead;
-  // Counts of ions leave out every point that counted none: their gaps lie between counts, low
-  // signal (no ion) that was measured, whatever their runs look like.
-  judged.withoutFloor = !gaps.empty() && (2 * atFloor >= gaps.size() || smallCounts(points));
+  judged.withoutFloor = !gaps.empty() && (counts || 2 * atFloor >= gaps.size());
   if (!judged.withoutFloor) judged.gaps.swap(gaps);
   return judged;
 }
