@@ -898,7 +898,9 @@ TEST(GapRecord, TheFeetOfRunsAreReadOnlyBesideGaps)
   // their counts alone: their gaps lie between counts, and no run is read for its feet.
   SpectrumPoints counts;
   for (int cluster = 0; cluster < 400; ++cluster) {
-    for (int k = 0; k < 5; ++k) counts.push_back({401.0 + 2.0 * cluster + 0.01 * k, k == 2 ? 4.0 : k % 2 == 1 ? 2.0 : 1.0});
+    for (int k = 0; k < 5; ++k) {
+      counts.push_back({401.0 + 2.0 * cluster + 0.01 * k, k == 2 ? 4.0 : k % 2 == 1 ? 2.0 : 1.0});
+    }
   }
   PAL::SmartPtr<Spectrum> counted = makeSpectrum(3, 1, 0.0, counts);
   counted->regrid({}, 0.1, true);

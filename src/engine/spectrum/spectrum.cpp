@@ -219,7 +219,7 @@ void addSummedRecord(Stretches& mine, const MzRange& myRange, const Stretches& t
 // A profile stored without its floor keeps the runs that rise above the floor, each starting and
 // ending on a flank; a window of a measured range starts and ends anywhere on its floor (as
 // often above as below most of its points), or cut through a peak.
-// Only the ends asked for (`first`, `last`) are judged: an end not asked for is given as false,
+// Only the ends asked for (`wantFirst`, `wantLast`) are judged: an end not asked for is given as false,
 // and the run's lower quartile is taken only when an end asked for needs it.
 // `read` counts the points read.
 std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, std::size_t to, bool wantFirst,
