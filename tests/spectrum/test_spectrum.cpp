@@ -867,6 +867,48 @@ TEST(GapRecord, AGridCoarserThanTheExpectedWidthsRegriddedFinerKeepsItsLine)
   }
 }
 
+TEST(GapRecord, TheFeetOfRunsAreReadOnlyBesideGaps)
+{
+  // A whole profile (a floor of 20 +- 5 at every 0.01 from 400 to 1400, a peak of 1,000 every
+  // 50) has no gap: putting it on a grid reads no run to judge its feet (a run of every point
+  // once took its lower quartile on every grid). Stored without its floor (every point of 45 or
+  // less left out), each peak's run lies between two gaps and is read, at most twice over.
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> noise(-5.0, 5.0);
+  SpectrumPoints whole;
+  SpectrumPoints kept;
+  for (int k = 0; k <= 100000; ++k) {
+    const double mz = 400.0 + 0.01 * k;
+    const double offset = std::remainder(mz - 425.0, 50.0);
+    const double intensity = 20.0 + noise(random) + 1000.0 * std::exp(-0.5 * offset * offset / (0.02 * 0.02));
+    whole.push_back({mz, intensity});
+    if (intensity > 45.0) kept.push_back({mz, intensity});
+  }
+  ASSERT_GT(kept.size(), 20u * 5u);
+  PAL::SmartPtr<Spectrum> profile = makeSpectrum(3, 1, 0.0, whole);
+  profile->regrid({}, 0.1, true);
+  EXPECT_EQ(profile->gapJudgementWork(), 0u);
+  EXPECT_EQ(profile->leftOutLevel(), 0.0);
+  PAL::SmartPtr<Spectrum> withoutFloor = makeSpectrum(3, 1, 0.0, kept);
+  withoutFloor->regrid({}, 0.1, true);
+  EXPECT_GT(withoutFloor->leftOutLevel(), 0.0);
+  EXPECT_GT(withoutFloor->gapJudgementWork(), 0u);
+  EXPECT_LE(withoutFloor->gapJudgementWork(), 2u * kept.size());
+  // Counts of ions (a few ions every 2 Da, the points that counted none left out) are judged by
+  // their counts alone: their gaps lie between counts, and no run is read for its feet.
+  SpectrumPoints counts;
+  for (int cluster = 0; cluster < 400; ++cluster) {
+    for (int k = 0; k < 5; ++k) {
+      counts.push_back({401.0 + 2.0 * cluster + 0.01 * k, k == 2 ? 4.0 : k % 2 == 1 ? 2.0 : 1.0});
+    }
+  }
+  PAL::SmartPtr<Spectrum> counted = makeSpectrum(3, 1, 0.0, counts);
+  counted->regrid({}, 0.1, true);
+  EXPECT_TRUE(counted->counted());
+  EXPECT_TRUE(counted->unmeasured().empty());
+  EXPECT_EQ(counted->gapJudgementWork(), 0u);
+}
+
 TEST(Regrid, APointOnAGridFinerThanItsMzsPrecisionIsNeverRefused)
 {
   // The grid point below a lone point is the truncated quotient m/z / step times the step: at

@@ -219,26 +219,33 @@ void addSummedRecord(Stretches& mine, const MzRange& myRange, const Stretches& t
 // A profile stored without its floor keeps the runs that rise above the floor, each starting and
 // ending on a flank; a window of a measured range starts and ends anywhere on its floor (as
 // often above as below most of its points), or cut through a peak.
-std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, std::size_t to)
+// Only the ends asked for (`wantFirst`, `wantLast`) are judged: an end not asked for is given as false,
+// and the run's lower quartile is taken only when an end asked for needs it.
+// `read` counts the points read.
+std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, std::size_t to, bool wantFirst,
+                                bool wantLast, uint64_t& read)
 {
-  if (to - from == 1) return {true, true};
+  if (!wantFirst && !wantLast) return {false, false};
+  read += to - from;
+  if (to - from == 1) return {wantFirst, wantLast};
   std::size_t top = from;
   for (std::size_t i = from + 1; i < to; ++i) {
     if (points[i].intensity > points[top].intensity) top = i;
   }
-  bool first = top != from;
+  bool first = wantFirst && top != from;
   for (std::size_t i = from + 1; i <= top && first; ++i) first = points[from].intensity < points[i].intensity;
-  bool last = top != to - 1;
+  bool last = wantLast && top != to - 1;
   for (std::size_t i = top; i + 1 < to && last; ++i) last = points[to - 1].intensity < points[i].intensity;
-  if ((!first && top != from) || (!last && top != to - 1)) {
+  if ((wantFirst && !first && top != from) || (wantLast && !last && top != to - 1)) {
     // The lower quartile of the run's intensities.
     std::vector<double> values;
     values.reserve(to - from);
     for (std::size_t i = from; i < to; ++i) values.push_back(points[i].intensity);
+    read += to - from;
     const auto quartile = values.begin() + static_cast<std::ptrdiff_t>((values.size() - 1) / 10);
     std::nth_element(values.begin(), quartile, values.end());
-    if (top != from && points[from].intensity <= *quartile) first = true;
-    if (top != to - 1 && points[to - 1].intensity <= *quartile) last = true;
+    if (wantFirst && top != from && points[from].intensity <= *quartile) first = true;
+    if (wantLast && top != to - 1 && points[to - 1].intensity <= *quartile) last = true;
   }
   return {first, last};
 }
@@ -334,6 +341,7 @@ struct GapsJudged {
   Stretches gaps;
   bool withoutFloor = false;
   std::size_t runs = 0;  // runs of points between gaps
+  uint64_t feetRead = 0;  // points read to judge the feet of runs beside gaps
 };
 
 GapsJudged judgedGaps(const SpectrumPoints& points, double gap, double step)
@@ -347,23 +355,31 @@ GapsJudged judgedGaps(const SpectrumPoints& points, double gap, double step)
   runs.push_back(points.size());
   std::size_t atFloor = 0;
   bool previousFoot = false;
+  uint64_t feetRead = 0;
+  // Counts of ions leave out every point that counted none: their gaps lie between counts, low
+  // signal (no ion) that was measured, whatever their runs look like (their feet are not judged).
+  const bool counts = runs.size() > 2 && smallCounts(points);
+  // Whether the gap before the run starting at runs[r] (r > 0) is one: not between two points at 0.
+  const auto gapBefore = [&](std::size_t r) {
+    return points[runs[r] - 1].intensity != 0.0 || points[runs[r]].intensity != 0.0;
+  };
   for (std::size_t r = 0; r + 1 < runs.size(); ++r) {
-    const std::pair<bool, bool> feet = flankFeet(points, runs[r], runs[r + 1]);
-    if (r > 0) {
-      const SpectrumPoint& left = points[runs[r] - 1];
-      const SpectrumPoint& right = points[runs[r]];
-      if (left.intensity != 0.0 || right.intensity != 0.0) {
-        gaps.emplace_back(left.mz + step, right.mz - step);
-        if (previousFoot && feet.first) ++atFloor;
-      }
+    // A run's feet count only beside a gap: its first beside the gap before it, when the run
+    // before ends at a foot; its last beside the gap after it. A whole profile without gaps (one
+    // run of every point) judges none.
+    const bool before = r > 0 && gapBefore(r);
+    const bool after = !counts && r + 2 < runs.size() && gapBefore(r + 1);
+    const std::pair<bool, bool> feet = flankFeet(points, runs[r], runs[r + 1], before && previousFoot, after, feetRead);
+    if (before) {
+      gaps.emplace_back(points[runs[r] - 1].mz + step, points[runs[r]].mz - step);
+      if (previousFoot && feet.first) ++atFloor;
     }
     previousFoot = feet.second;
   }
   GapsJudged judged;
   judged.runs = runs.size() - 1;
-  // Counts of ions leave out every point that counted none: their gaps lie between counts, low
-  // signal (no ion) that was measured, whatever their runs look like.
-  judged.withoutFloor = !gaps.empty() && (2 * atFloor >= gaps.size() || smallCounts(points));
+  judged.feetRead = feetRead;
+  judged.withoutFloor = !gaps.empty() && (counts || 2 * atFloor >= gaps.size());
   if (!judged.withoutFloor) judged.gaps.swap(gaps);
   return judged;
 }
@@ -380,32 +396,39 @@ Stretches gapsOf(const SpectrumPoints& points, double gap, double step)
 // leave no floor out: their level is 0, and their gaps are what they always were.
 const double kProfilePointsPerRun = 3.0;
 
+// The least spacing above 0 of two neighbouring points (their sampling), or 0 where none is.
+double leastSpacing(const SpectrumPoints& points)
+{
+  double sampling = 0.0;
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const double spacing = points[i].mz - points[i - 1].mz;
+    if (spacing > 0.0 && (sampling == 0.0 || spacing < sampling)) sampling = spacing;
+  }
+  return sampling;
+}
+
+// countShareOf for points whose least spacing is `sampling` (leastSpacing).
+double countShareAt(double sampling, double step)
+{
+  if (!(sampling > 0.0) || !(step > 0.0)) return 1.0;
+  return std::min(1.0, sampling / step);
+}
+
 // The share of a grid point of `step` that one point sampled as `points` are stands for: a grid
 // point coarser than the sampling is the mean of about step / sampling points (at most 1). Small
 // counts so averaged vary by their value over that number.
 double countShareOf(const SpectrumPoints& points, double step)
 {
-  double sampling = 0.0;
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const double spacing = points[i].mz - points[i - 1].mz;
-    if (spacing > 0.0 && (sampling == 0.0 || spacing < sampling)) sampling = spacing;
-  }
-  if (!(sampling > 0.0) || !(step > 0.0)) return 1.0;
-  return std::min(1.0, sampling / step);
+  return countShareAt(leastSpacing(points), step);
 }
 
-// The grid points of `step` that lie between two points sampled as `points` are (at least 1): on a
-// grid finer than the sampling, that many grid points interpolate between the same two measured
-// points, and their deviations are one point's.
-double gridPointsPerSampleOf(const SpectrumPoints& points, double step)
+// The grid points of `step` that lie between two points sampled every `sampling` (their least
+// spacing, leastSpacing; at least 1): on a grid finer than the sampling, that many grid points
+// interpolate between the same two measured points, and their deviations are one point's.
+double gridPointsPerSampleAt(double sampling, double step)
 {
-  const double share = countShareOf(points, step);
+  const double share = countShareAt(sampling, step);
   if (share < 1.0) return 1.0;
-  double sampling = 0.0;
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    const double spacing = points[i].mz - points[i - 1].mz;
-    if (spacing > 0.0 && (sampling == 0.0 || spacing < sampling)) sampling = spacing;
-  }
   if (!(sampling > 0.0) || !(step > 0.0)) return 1.0;
   return std::max(1.0, sampling / step);
 }
@@ -1346,9 +1369,13 @@ void Spectrum::regridPoints(double step)
   // aside (withLeftOutPlaces).
   const double gap = gapWidth(step);
   const GapsJudged judged = judgedGaps(*source, gap, step);
+  m_gapJudgementWork += judged.feetRead;
   SpectrumPoints bounded;
   bool lowered = false;
-  const double leftOut = leftOutLevelOf(*source, judged, countShareOf(*source, step) < 0.5, &lowered);
+  // The sampling is read once: every rule below that asks for it gets the same value.
+  const double sampling = leastSpacing(*source);
+  const double share = countShareAt(sampling, step);
+  const double leftOut = leftOutLevelOf(*source, judged, share < 0.5, &lowered);
   // Counts of ions hold 0 again next to every count where the points that counted none were left
   // out, dense carpet or sparse (withCountedZeros); other whole-numbered points that reach a
   // single unit hold 0 where points were left out (withLeftOutPlaces), as before.
@@ -1362,7 +1389,7 @@ void Spectrum::regridPoints(double step)
   // threshold, fitted as broad envelopes.
   // On a grid that averages many points as sampled (countShareOf under 0.5) each grid point mixes
   // points kept and left out, and the floor is judged as before.
-  const bool resolving = countShareOf(*source, step) >= 0.5;
+  const bool resolving = share >= 0.5;
   const CensoredFloor censored =
       counted || !resolving ? CensoredFloor() : censoredFloorOf(*source, CensoredFloor());
   const bool leftOutPlaces = leftOut > 0.0 || censored.spread > 0.0;
@@ -1374,8 +1401,8 @@ void Spectrum::regridPoints(double step)
     if (leftOut > 0.0) m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
   }
   if (censored.spread > 0.0) m_censoredFloor = censored;
-  m_countShare = countShareOf(*source, step);
-  m_gridPointsPerSample = gridPointsPerSampleOf(*source, step);
+  m_countShare = share;
+  m_gridPointsPerSample = gridPointsPerSampleAt(sampling, step);
   if (counted) m_counted = true;
   if (law) m_ionCounted = true;
   for (std::size_t i = 1; i < source->size() && !leftOutPlaces && !law; ++i) {
@@ -1539,12 +1566,13 @@ void Spectrum::reparsePoints()
       }
     }
     const GapsJudged judged = judgedGaps(input, gapWidth(m_stepping), m_stepping);
-    m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged, countShareOf(input, m_stepping) < 0.5));
-    if (!smallCounts(input) && countShareOf(input, m_stepping) >= 0.5) {
-      m_censoredFloor = censoredFloorOf(input, m_censoredFloor);
-    }
-    m_countShare = countShareOf(input, m_stepping);
-    m_gridPointsPerSample = gridPointsPerSampleOf(input, m_stepping);
+    m_gapJudgementWork += judged.feetRead;
+    const double sampling = leastSpacing(input);
+    const double share = countShareAt(sampling, m_stepping);
+    m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged, share < 0.5));
+    if (!smallCounts(input) && share >= 0.5) m_censoredFloor = censoredFloorOf(input, m_censoredFloor);
+    m_countShare = share;
+    m_gridPointsPerSample = gridPointsPerSampleAt(sampling, m_stepping);
     if (smallCounts(input)) m_counted = true;
     if (ionCounts(input, m_stepping)) m_ionCounted = true;
     replacePoints(grid.release(), m_stepping);

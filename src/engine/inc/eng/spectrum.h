@@ -157,6 +157,10 @@ public:
   // Whole-numbered intensities of an instrument that rounds them (a floor of tens, heights of
   // thousands) hold a single unit at a few points at most, and are not.
   bool ionCounted() const { return m_ionCounted; }
+  // The points the grids made here read to judge whether runs of points end at the feet of
+  // flanks beside their gaps (work counted, for tests and benchmarks): only the runs beside a
+  // gap are read, and a whole profile (no gap) reads none.
+  uint64_t gapJudgementWork() const { return m_gapJudgementWork; }
   // The share of a point of the grid the points were put on that one point as sampled stands for
   // (1 on their own sampling or finer; a mean of several points less). For counted points, the
   // variance of a grid point per unit of its value.
@@ -235,6 +239,7 @@ private:
   CensoredFloor m_censoredFloor;
   bool m_counted = false;
   bool m_ionCounted = false;
+  uint64_t m_gapJudgementWork = 0;
   double m_countShare = 1.0;
   bool m_fromCentroids = false;
   double m_gridPointsPerSample = 1.0;
