@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -461,6 +464,74 @@ TEST(FitWork, CentroidsAStrayPointKeepsTheEnvelopesCharge)
       // The centroids' own straight axis beside the profile's fitted one (see expectSamePeaksAcrossAxes).
       EXPECT_NEAR(a[i].mz, b[i].mz, 1e-6) << "peak " << i;
       EXPECT_EQ(a[i].charge, b[i].charge) << "peak " << i;
+    }
+  }
+}
+
+
+// The rows of a fixture file of tests/data/peaks/, its comment lines left out.
+std::vector<std::pair<double, double>> rows(const std::string& name)
+{
+  std::ifstream in(std::string(HALVORN_TEST_DATA_DIR) + "/peaks/" + name);
+  std::vector<std::pair<double, double>> result;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    double a = 0.0;
+    double b = 0.0;
+    if (fields >> a >> b) result.emplace_back(a, b);
+  }
+  return result;
+}
+
+// An ion-trap scan: wide peaks (FWHM about 0.2) over a floor stored without it, envelopes of
+// charges 1 to 3 from near the minimum signal-to-noise ratio up. A weak candidate's score, taken
+// at the expected width, names a charge that is not its envelope's (charge 1 for the charge 2
+// envelope at 401.05) and implies a height under the minimum that its fit passes: refined at
+// that charge alone it would be kept at the wrong one. Where the winner alone is polished, every
+// envelope the refinement of every charge finds at its charge is found at it, for fewer trials.
+TEST(FitWork, WeakWideEnvelopesKeepTheirChargesWhenTheWinnerAloneIsPolished)
+{
+  const ProcOpts options = suited();
+  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+  // An mzXML profile scan: format 3, regridded.
+  record->formatCode = 3;
+  record->profileState = 1;
+  record->stepValue = 0.0;
+  for (const auto& [mz, intensity] : rows("weak_ion_trap_scan.txt")) record->points->push_back({mz, intensity});
+  std::vector<Envelope> truth;
+  for (const auto& [mz, charge] : rows("weak_ion_trap_scan.truth.txt")) {
+    truth.push_back({mz, static_cast<int16_t>(charge), 0.0});
+  }
+  ASSERT_EQ(truth.size(), 25u);
+  SmartPtr<Spectrum> spectrum(
+      new Spectrum(record, raxoeng::ScanType(0, 2, 0), 511.96606, 2, options, raxoeng::EventSocketPtr()));
+  spectrum->prepare(raxoeng::EventSocketPtr());
+  auto run = [&](bool winnerOnly, std::vector<bool>& right) {
+    PeakPicker picker{raxoeng::RefineParams()};
+    picker.setPolishWinnerOnly(winnerOnly);
+    raxoeng::CancelFlag cancel;
+    std::vector<raxoeng::TargetMzEntry> none;
+    const SmartPtr<PeakColln> peaks = picker.findPeaks(*spectrum, options, raxoeng::FeatureFlags(false), 0.0, none,
+                                                       cancel, raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+    right.assign(truth.size(), false);
+    for (std::size_t e = 0; e < truth.size(); ++e) {
+      for (const raxoeng::Peak& p : peaks->peaks()) {
+        if (std::fabs(p.mz - truth[e].mz) <= 0.01 && p.charge == truth[e].charge) right[e] = true;
+      }
+    }
+    return picker.fitWork().trials;
+  };
+  std::vector<bool> winnerOnly;
+  std::vector<bool> every;
+  const uint64_t winnerTrials = run(true, winnerOnly);
+  const uint64_t everyTrials = run(false, every);
+  EXPECT_LT(winnerTrials, everyTrials);
+  ASSERT_GT(std::count(every.begin(), every.end(), true), 20);
+  for (std::size_t e = 0; e < truth.size(); ++e) {
+    if (every[e]) {
+      EXPECT_TRUE(winnerOnly[e]) << truth[e].mz << " at charge " << truth[e].charge;
     }
   }
 }

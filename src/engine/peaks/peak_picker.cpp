@@ -1043,14 +1043,20 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // without the choice); the lowest charge of the best rho wins.
     chooseCharges(position, sigmaExpected);
     // A candidate whose score implies a height under the minimum signal-to-noise ratio is
-    // hardly ever kept: it is refined only at the charge whose score named it, where that is
-    // one of the charges chosen.
+    // hardly ever kept: it is refined first only at the charge whose score named it, where that
+    // is one of the charges chosen. The score is taken at the expected width and the named
+    // charge's template: a wide or crowded envelope's score names a charge that is not its own
+    // and implies less than its fit reaches. Where the fit at the named charge comes near
+    // enough to the minimum, the other charges chosen are refined too (see below).
+    std::size_t weakNamed = chargeCount;
     if (m_weakOneCharge && implied < minSn) {
       std::size_t named = 0;
       for (std::size_t c = 1; c < chargeCount; ++c) {
         if (scores()[c][position] > scores()[named][position]) named = c;
       }
       if (m_wanted[named] != 0) {
+        m_chosen = m_wanted;
+        weakNamed = named;
         std::fill(m_wanted.begin(), m_wanted.end(), 0);
         m_wanted[named] = 1;
       }
@@ -1092,29 +1098,60 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // where none of those settled.
     const std::vector<uint8_t>& deferred = m_charges.deferred();
     const bool defer = m_fromCentroids && m_choosing && deferred.size() == chargeCount;
-    bool settled = false;
-    for (std::size_t k = 0; k < chargeCount; ++k) {
-      if (m_wanted[k] == 0 || (defer && deferred[k] != 0)) continue;
-      refineAt(k);
-      settled = settled || m_rho[k] >= kSettledRho;
-    }
-    if (defer) {
-      // The best fit at a charge not deferred: where it settles, a deferred charge is refined
-      // only if its first model (at the candidate's top and width, where its refinement starts)
-      // already matches the points as well: its refinement can only raise that, and would win.
-      // On a low-mass envelope, nearly all in its first isotope, a fit at twice its charge
-      // settles too, and a stray point a quarter from the top (noise, a neighbouring envelope)
-      // names that charge as the envelope's own.
-      double own = 0.0;
-      for (std::size_t k = 0; k < chargeCount; ++k) {
-        if (m_wanted[k] != 0 && deferred[k] == 0) own = std::max(own, m_rho[k]);
+    // The height of the model of charge k where its refinement ended, in units of the
+    // signal-to-noise ratio: from the refinement's memory (which holds the end point, its last
+    // improvement), else from the model itself.
+    auto endSnRatio = [&](std::size_t k) {
+      const int16_t z = static_cast<int16_t>(minZ + static_cast<int32_t>(k));
+      double height = 0.0;
+      const RefineObjective::Kept* end =
+          polishWinner ? RefineObjective::recall(m_memories[k], m_mass[k], m_sigma[k]) : nullptr;
+      if (end != nullptr) {
+        height = end->norm2 > 0.0 ? end->score / std::sqrt(end->norm2) : 0.0;
+      } else {
+        uint32_t first = 0;
+        uint32_t last = 0;
+        peakRange(m_mass[k], z, m_sigma[k], first, last, true);
+        double dot = 0.0;
+        double norm2 = 0.0;
+        modelProducts(m_mass[k], z, m_sigma[k], first, last, dot, norm2, m_unitModel);
+        height = norm2 > 0.0 ? dot / norm2 : 0.0;
       }
+      return height * m_snScale;
+    };
+    // A weak candidate whose fit at its named charge reaches kHopelessShare of the minimum may
+    // be kept after all, at that charge or another: every charge chosen is then refined, as for
+    // any other candidate (the named one again from its memory, for no trial).
+    const int weakRounds = weakNamed < chargeCount ? 2 : 1;
+    for (int round = 0; round < weakRounds; ++round) {
+      if (round == 1) {
+        if (endSnRatio(weakNamed) < kHopelessShare * minSn) break;
+        m_wanted = m_chosen;
+      }
+      bool settled = false;
       for (std::size_t k = 0; k < chargeCount; ++k) {
-        if (m_wanted[k] == 0 || deferred[k] == 0) continue;
-        if (settled && firstModelRho(k, mz, startMz, startSigma, sigmaExpected) < own) {
-          m_wanted[k] = 0;
-        } else {
-          refineAt(k);
+        if (m_wanted[k] == 0 || (defer && deferred[k] != 0)) continue;
+        refineAt(k);
+        settled = settled || m_rho[k] >= kSettledRho;
+      }
+      if (defer) {
+        // The best fit at a charge not deferred: where it settles, a deferred charge is refined
+        // only if its first model (at the candidate's top and width, where its refinement starts)
+        // already matches the points as well: its refinement can only raise that, and would win.
+        // On a low-mass envelope, nearly all in its first isotope, a fit at twice its charge
+        // settles too, and a stray point a quarter from the top (noise, a neighbouring envelope)
+        // names that charge as the envelope's own.
+        double own = 0.0;
+        for (std::size_t k = 0; k < chargeCount; ++k) {
+          if (m_wanted[k] != 0 && deferred[k] == 0) own = std::max(own, m_rho[k]);
+        }
+        for (std::size_t k = 0; k < chargeCount; ++k) {
+          if (m_wanted[k] == 0 || deferred[k] == 0) continue;
+          if (settled && firstModelRho(k, mz, startMz, startSigma, sigmaExpected) < own) {
+            m_wanted[k] = 0;
+          } else {
+            refineAt(k);
+          }
         }
       }
     }
@@ -1128,21 +1165,8 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // minimum signal-to-noise ratio that no polish could make it a peak.
     if (polishWinner) {
       const int16_t z = static_cast<int16_t>(minZ + static_cast<int32_t>(winner));
-      // The height of the model where the forward differences ended, from the refinement's
-      // memory (which holds the end point, its last improvement), else from the model itself.
-      double height = 0.0;
-      if (const RefineObjective::Kept* end = RefineObjective::recall(m_memories[winner], m_mass[winner], m_sigma[winner])) {
-        height = end->norm2 > 0.0 ? end->score / std::sqrt(end->norm2) : 0.0;
-      } else {
-        uint32_t first = 0;
-        uint32_t last = 0;
-        peakRange(m_mass[winner], z, m_sigma[winner], first, last, true);
-        double dot = 0.0;
-        double norm2 = 0.0;
-        modelProducts(m_mass[winner], z, m_sigma[winner], first, last, dot, norm2, m_unitModel);
-        height = norm2 > 0.0 ? dot / norm2 : 0.0;
-      }
-      if (!(height * m_snScale < kPolishShare * minSn)) {
+      // The height of the model where the forward differences ended.
+      if (!(endSnRatio(winner) < kPolishShare * minSn)) {
         m_mass[winner] = static_cast<double>(z) * startMz;
         m_sigma[winner] = startSigma;
         refineFrom(winner, math_xtra::MinimiserPasses::kBoth);

@@ -149,8 +149,9 @@ public:
   // differences alone, and only the winner is then polished with central differences, where
   // the height of its model reaches kPolishShare of the minimum signal-to-noise ratio; and a
   // candidate whose score implies a height under that minimum (see setStopWhenHopeless) is
-  // refined only at the charge whose score named it. Off, every charge chosen is refined with
-  // both passes.
+  // refined first only at the charge whose score named it, and at the other charges chosen
+  // only where that fit's height reaches kHopelessShare of the minimum. Off, every charge
+  // chosen is refined with both passes.
   void setPolishWinnerOnly(bool only) { m_polishRule = only; }
   static constexpr double kPolishShare = 0.5;
   // What the choice of charges saved since the picker was made.
@@ -273,6 +274,8 @@ private:
   bool m_choosing = true;  // of the last chooseCharges
   CandidateCharges m_charges;
   std::vector<uint8_t> m_wanted;
+  // The charges chosen for a weak candidate refined first at its named charge alone.
+  std::vector<uint8_t> m_chosen;
   void chooseCharges(uint32_t position, double sigmaExpected);
   // The rho of the first model a refinement at charge minCharge() + k starts from (the
   // candidate's top startMz and width startSigma), over the range the refinement's rho is
