@@ -553,3 +553,74 @@ TEST(SignalPrepare, TheFirstBadPointNamesTheError)
     EXPECT_EQ(appErrorCode([&] { signal.prepare(*s, ProcOpts(), 0.0, none, {}); }), c.error);
   }
 }
+
+// Spectra summed after one of them was put on its uncentroiding grid (centroids or profiles
+// within its range, beside it or below it, three times over, or the grid summed into an empty
+// spectrum): the axis the signal takes gives the m/z of every point of the sum, and a grid the
+// spectrum still reports as its own is start + k x step.
+TEST(SignalPrepare, SummedGridsTakeTheAxisOfTheirPoints)
+{
+  ProcOpts options;
+  options.setUncentroidingPointsPerDa(ms1(), 100);
+  options.setUncentroidingHalfWidth(ms1(), 0.02);
+  const auto shifted = [](double from, double to, double offset) {
+    SpectrumPoints points;
+    for (const SpectrumPoint& p : centroids()) {
+      if (p.mz >= from && p.mz <= to) points.push_back({p.mz + offset, p.intensity});
+    }
+    return points;
+  };
+  const auto profile = [](double first, double spacing) {
+    SpectrumPoints points;
+    for (int i = 0; i < 3000; ++i) points.push_back({first + spacing * i, 10.0 + (i % 100 == 50 ? 500.0 : 0.0)});
+    return points;
+  };
+  struct Case {
+    const char* name;
+    int32_t format;
+    double stepping;
+    SpectrumPoints points;
+  };
+  const Case cases[] = {
+      {"centroids within", 0, 0.0, shifted(300.0, 900.0, 0.004)},
+      {"centroids beyond both ends", 0, 0.0, shifted(150.0, 1300.0, -60.0)},
+      {"centroids below", 0, 0.0, shifted(200.0, 300.0, -90.0)},
+      {"profile off the grid", 1, 0.01, profile(500.005, 0.01)},
+      {"profile of its own spacing", 2, 0.0, profile(500.0, 0.0137)},
+      {"nothing", 0, 0.0, {}},
+  };
+  std::vector<TargetMzEntry> none;
+  Signal signal(RefineParams{});
+  const auto axisFollowsPoints = [&](const Spectrum& s) {
+    double origin = 0.0;
+    double step = 0.0;
+    const SpectrumPoints& points = s.points();
+    if (s.knownGrid(origin, step)) {
+      for (std::size_t k = 0; k < points.size(); ++k) {
+        ASSERT_EQ(points[k].mz, origin + static_cast<double>(k) * step) << k;
+      }
+    }
+    signal.prepare(s, options, 0.0, none, {});
+    ASSERT_EQ(signal.origNumPts(), points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) {
+      ASSERT_NEAR(signal.mzAt(static_cast<double>(k)), points[k].mz, 1e-7) << k;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PAL::SmartPtr<Spectrum> sum = makeSpectrum(0, -1, 0.0, centroids(), options);
+    sum->prepare({});
+    for (int round = 0; round < 3; ++round) {
+      sum->merge(makeSpectrum(c.format, c.format == 0 ? -1 : 0, c.stepping, c.points, options), {});
+      sum->prepare({});
+      axisFollowsPoints(*sum);
+    }
+  }
+  SCOPED_TRACE("a grid summed into nothing");
+  PAL::SmartPtr<Spectrum> empty = makeSpectrum(0, -1, 0.0, {}, options);
+  PAL::SmartPtr<Spectrum> grid = makeSpectrum(0, -1, 0.0, centroids(), options);
+  grid->prepare({});
+  empty->merge(grid, {});
+  empty->prepare({});
+  axisFollowsPoints(*empty);
+}
