@@ -1184,6 +1184,13 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
 
 // ---- width outliers and the result collection ------------------------------------------------
 
+bool PeakPicker::mergesIsotopes(const Peak& peak)
+{
+  const int charge = std::abs(static_cast<int>(peak.charge));
+  if (charge == 0 || charge == std::abs(static_cast<int>(kUnknownCharge))) return false;
+  return peak.width() * static_cast<double>(charge) >= Signal::kIsotopeSpacing;
+}
+
 void PeakPicker::rejectWidthOutliers(SignalPeaks& peaks, double lo, double hi)
 {
   std::vector<const Peak*> band;
@@ -1436,9 +1443,17 @@ PAL::SmartPtr<PeakColln> PeakPicker::findPeaks(const Spectrum& spectrum, const P
     return PAL::SmartPtr<PeakColln>(new PeakColln());
   }
 
+  // An envelope whose peaks are as wide as the spacing of its own isotopes shows neither: its
+  // isotopes merge into one hump, and its charge and monoisotopic m/z are the model's, not the
+  // points'. Such humps are what a charge above the maximum leaves (a 3+ or 4+ envelope fitted at
+  // 2+ as one peak of half a Da, a tenth of a Da off its first isotope), and they are not reported.
+  // They are signal of the spectrum all the same, and count towards its minimum number of peaks.
+  peaks->erase(std::remove_if(peaks->begin(), peaks->end(), [](const SignalPeakPtr& p) { return mergesIsotopes(p->peak); }),
+               peaks->end());
+
   PAL::SmartPtr<PeakFitData> fitData;
   if (features.retainFitData()) {
-    fitData = PAL::SmartPtr<PeakFitData>(new PeakFitData(count, all.baseline));
+    fitData = PAL::SmartPtr<PeakFitData>(new PeakFitData(static_cast<uint32_t>(peaks->size()), all.baseline));
     for (const SignalPeakPtr& p : *peaks) fitData->add(*p);
     fitData->seal();
   }
