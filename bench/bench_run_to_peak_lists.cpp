@@ -88,15 +88,13 @@ void writePeaks(const raxoeng::PeakListColln& lists, const std::string& path)
 {
   if (path.empty()) return;
   std::string text;
-  char line[192];
+  char line[96];
   for (const auto& list : lists.lists()) {
     const auto& scans = list->scanGroup()->scans();
     if (scans.empty()) continue;
     const std::string numbers = scanNumbers(scans);
     for (const raxoeng::Peak& peak : list->peaks()->peaks()) {
-      const int length = std::getenv("DPREC_DETAILS") != nullptr
-          ? std::snprintf(line, sizeof line, "\t%.10g\t%d\t%.4g\t%.4g\t%.4g\t%.4g\n", peak.mz, std::abs(static_cast<int>(peak.charge)), peak.area, peak.snRatio, peak.width(), peak.rho)
-          : std::snprintf(line, sizeof line, "\t%.10g\t%d\n", peak.mz, std::abs(static_cast<int>(peak.charge)));
+      const int length = std::snprintf(line, sizeof line, "\t%.10g\t%d\n", peak.mz, std::abs(static_cast<int>(peak.charge)));
       if (length <= 0) continue;
       text += numbers;
       text.append(line, static_cast<std::size_t>(length));
