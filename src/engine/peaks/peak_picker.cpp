@@ -1188,7 +1188,7 @@ bool PeakPicker::mergesIsotopes(const Peak& peak)
 {
   const int charge = std::abs(static_cast<int>(peak.charge));
   if (charge == 0 || charge == std::abs(static_cast<int>(kUnknownCharge))) return false;
-  return peak.width() * static_cast<double>(charge) >= Signal::kIsotopeSpacing;
+  return peak.width() * static_cast<double>(charge) >= Signal::kIsotopeSpacing && peak.rho < kSettledRho;
 }
 
 void PeakPicker::rejectWidthOutliers(SignalPeaks& peaks, double lo, double hi)
@@ -1443,11 +1443,13 @@ PAL::SmartPtr<PeakColln> PeakPicker::findPeaks(const Spectrum& spectrum, const P
     return PAL::SmartPtr<PeakColln>(new PeakColln());
   }
 
-  // An envelope whose peaks are as wide as the spacing of its own isotopes shows neither: its
-  // isotopes merge into one hump, and its charge and monoisotopic m/z are the model's, not the
-  // points'. Such humps are what a charge above the maximum leaves (a 3+ or 4+ envelope fitted at
-  // 2+ as one peak of half a Da, a tenth of a Da off its first isotope), and they are not reported.
-  // They are signal of the spectrum all the same, and count towards its minimum number of peaks.
+  // An envelope whose peaks are as wide as the spacing of its own isotopes, fitted without
+  // settling (rho under kSettledRho), shows neither: its isotopes merge into one hump the model
+  // does not follow, and its charge and monoisotopic m/z are the model's, not the points'. Such
+  // humps are what a charge above the maximum leaves (a 3+ or 4+ envelope fitted at 2+ as one peak
+  // of half a Da, rho 0.7-0.85, a tenth of a Da off its first isotope), and they are not reported.
+  // Envelopes of wide peaks whose isotopes barely part (an ion trap's 4+) settle, and are kept.
+  // Humps are signal of the spectrum all the same, and count towards its minimum number of peaks.
   peaks->erase(std::remove_if(peaks->begin(), peaks->end(), [](const SignalPeakPtr& p) { return mergesIsotopes(p->peak); }),
                peaks->end());
 

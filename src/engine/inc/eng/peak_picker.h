@@ -125,7 +125,8 @@ public:
   // fitted through the peaks with lo <= sigma <= hi (needs 4 of them).
   static void rejectWidthOutliers(SignalPeaks& peaks, double lo, double hi);
   // True for an envelope whose peaks are at least as wide as its isotopes lie apart (width times
-  // charge at least the isotope spacing): the points show no isotopes and no charge there.
+  // charge at least the isotope spacing) and whose fit did not settle: the points show no
+  // isotopes and no charge there.
   static bool mergesIsotopes(const Peak& peak);
 
   // Whether the fit scores only the positions whose template meets a point of the signal
