@@ -102,3 +102,37 @@ TEST(MergedIsotopes, HumpsCountTowardsTheMinimumNumberOfPeaks)
     EXPECT_LT(p.width() * std::abs(static_cast<int>(p.charge)), raxoeng::Signal::kIsotopeSpacing) << p.mz;
   }
 }
+
+TEST(MergedIsotopes, LowResolutionEnvelopesOfAllowedChargesAreKept)
+{
+  // An instrument of low resolution (FWHM 0.5) at 100 points per Da: the isotopes of every 2+
+  // envelope merge at its own charge; the strong ones settle as such, the weaker ones on a noisy
+  // floor do not. Their peaks are the envelopes' all the same, not humps of a charge above the
+  // maximum: every 2+ envelope keeps a 2+ peak over its first isotopes.
+  raxoeng::ProcOpts options;
+  const raxoeng::ScanType st = raxoeng::optionScanType(2);
+  options.setRegriddingPointsPerDa(st, 100);
+  options.setUncentroidingPointsPerDa(st, 100);
+  std::vector<Envelope> envelopes;
+  for (int i = 0; i < 30; ++i) {
+    const double total = (i % 3 == 0) ? 12000.0 : 2500.0 + 500.0 * (i % 4);
+    envelopes.push_back({400.0 + 40.0 * i + 0.173 * (i % 7), static_cast<int16_t>(1 + i % 2), total, 0.5});
+  }
+  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+  record->formatCode = 3;
+  record->profileState = 1;
+  *record->points = peaks_test::syntheticProfile(350.0, 1650.0, 100.0, envelopes, 20.0, 5.0, 23);
+  SmartPtr<Spectrum> spectrum(
+      new Spectrum(record, raxoeng::ScanType(0, 2, 0), 1700.0, 2, options, raxoeng::EventSocketPtr()));
+  spectrum->prepare(raxoeng::EventSocketPtr());
+  raxoeng::PeakPicker picker;
+  raxoeng::CancelFlag cancel;
+  const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*spectrum, raxoeng::FeatureFlags(false), cancel,
+                                                                raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
+  for (const Envelope& e : envelopes) {
+    if (e.charge != 2) continue;
+    bool kept = false;
+    for (const raxoeng::Peak& p : peaks->peaks()) kept = kept || (p.charge == 2 && std::fabs(p.mz - e.mz) < 0.2);
+    EXPECT_TRUE(kept) << "no 2+ peak over the 2+ envelope at " << e.mz;
+  }
+}
