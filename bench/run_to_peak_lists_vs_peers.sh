@@ -457,7 +457,7 @@ for run in $SHAPES; do
     case "$run" in profile | centroided | no-charge-*) count=$MSMS ;; esac
     # shellcheck disable=SC2046
     /usr/bin/python3 "$ROOT/tests/ds_mzxml/make_lcmsms_run.py" "$OUT/$run.mzXML" "$OUT/$run.tsv" --msms "$count" \
-        --precursors "$OUT/$run.precursors.tsv" $(shape_flags "$run")
+        --precursors "$OUT/$run.precursors.tsv" ${SEED:+--seed "$SEED"} $(shape_flags "$run")
     echo
     echo "== $run run ($(shape_flags "$run" | sed 's/^$/centroided/'), $count MS/MS scans): $(du -m "$OUT/$run.mzXML" | cut -f1) MB of mzXML," \
          "$(wc -l < "$OUT/$run.tsv") envelopes in the truth"

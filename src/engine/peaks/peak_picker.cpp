@@ -1293,6 +1293,33 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
 
 // ---- width outliers and the result collection ------------------------------------------------
 
+bool PeakPicker::mergesIsotopes(const Peak& peak)
+{
+  const int charge = std::abs(static_cast<int>(peak.charge));
+  if (charge == 0 || charge == std::abs(static_cast<int>(kUnknownCharge))) return false;
+  return peak.width() * static_cast<double>(charge) >= Signal::kIsotopeSpacing && peak.rho < kSettledRho;
+}
+
+std::vector<bool> PeakPicker::chargesResolved(const SignalPeaks& peaks)
+{
+  std::vector<std::size_t> settled;
+  std::vector<std::size_t> merged;
+  for (const SignalPeakPtr& p : peaks) {
+    const int charge = std::abs(static_cast<int>(p->peak.charge));
+    if (charge == 0 || charge == std::abs(static_cast<int>(kUnknownCharge)) || p->peak.rho < kSettledRho) continue;
+    const std::size_t z = static_cast<std::size_t>(charge);
+    if (settled.size() <= z) {
+      settled.resize(z + 1, 0);
+      merged.resize(z + 1, 0);
+    }
+    ++settled[z];
+    if (p->peak.width() * static_cast<double>(charge) >= Signal::kIsotopeSpacing) ++merged[z];
+  }
+  std::vector<bool> resolved(settled.size(), true);
+  for (std::size_t z = 0; z < settled.size(); ++z) resolved[z] = !(settled[z] >= 3 && 2 * merged[z] >= settled[z]);
+  return resolved;
+}
+
 void PeakPicker::rejectWidthOutliers(SignalPeaks& peaks, double lo, double hi)
 {
   std::vector<const Peak*> band;
@@ -1545,9 +1572,28 @@ PAL::SmartPtr<PeakColln> PeakPicker::findPeaks(const Spectrum& spectrum, const P
     return PAL::SmartPtr<PeakColln>(new PeakColln());
   }
 
+  // An envelope whose peaks are as wide as the spacing of its own isotopes, fitted without
+  // settling (rho under kSettledRho), shows neither: its isotopes merge into one hump the model
+  // does not follow, and its charge and monoisotopic m/z are the model's, not the points'. Such
+  // humps are what a charge above the maximum leaves (a 3+ or 4+ envelope fitted at 2+ as one peak
+  // of half a Da, rho 0.7-0.85, a tenth of a Da off its first isotope), and they are not reported.
+  // Envelopes of wide peaks whose isotopes barely part (an ion trap's 4+) settle, and are kept.
+  // Humps are signal of the spectrum all the same, and count towards its minimum number of peaks.
+  // Where the peaks of a charge that settled are themselves as wide as their isotopes lie apart
+  // (half of them or more, three at least), the instrument's resolution merges that charge's
+  // isotopes: an unsettled peak of that charge is a weak or noisy envelope of it, not a hump, and
+  // is kept.
+  const std::vector<bool> resolvedCharges = chargesResolved(*peaks);
+  peaks->erase(std::remove_if(peaks->begin(), peaks->end(),
+                              [&](const SignalPeakPtr& p) {
+                                const std::size_t z = static_cast<std::size_t>(std::abs(static_cast<int>(p->peak.charge)));
+                                return mergesIsotopes(p->peak) && (z >= resolvedCharges.size() || resolvedCharges[z]);
+                              }),
+               peaks->end());
+
   PAL::SmartPtr<PeakFitData> fitData;
   if (features.retainFitData()) {
-    fitData = PAL::SmartPtr<PeakFitData>(new PeakFitData(count, all.baseline));
+    fitData = PAL::SmartPtr<PeakFitData>(new PeakFitData(static_cast<uint32_t>(peaks->size()), all.baseline));
     for (const SignalPeakPtr& p : *peaks) fitData->add(*p);
     fitData->seal();
   }

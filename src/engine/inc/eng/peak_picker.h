@@ -124,6 +124,14 @@ public:
   // Flags (Peak::rejected) the peaks whose width strays from the robust width-vs-m/z line
   // fitted through the peaks with lo <= sigma <= hi (needs 4 of them).
   static void rejectWidthOutliers(SignalPeaks& peaks, double lo, double hi);
+  // True for an envelope whose peaks are at least as wide as its isotopes lie apart (width times
+  // charge at least the isotope spacing) and whose fit did not settle: the points show no
+  // isotopes and no charge there.
+  static bool mergesIsotopes(const Peak& peak);
+  // By charge (index), whether the spectrum's settled peaks of that charge show their isotopes
+  // apart: false where three or more settled and half of them or more are as wide as their
+  // isotopes lie apart (an instrument whose resolution merges that charge's isotopes).
+  static std::vector<bool> chargesResolved(const SignalPeaks& peaks);
 
   // Whether the fit scores only the positions whose template meets a point of the signal
   // that is not zero, and sets the others' scores to 0 without a product (the default); off,
