@@ -620,8 +620,9 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   m_sd = std::ldexp(scaledSd, scaleExponent);
   // The points left out lay at or below the least point kept, twice the level that stands for them.
   if (!m_left_out.empty()) m_left_out_threshold = 2.0 * leftOut / scaledSd;
-  // A count's variance is its expected value: in units of the noise level, that value over the level.
-  if (spectrum.counted()) m_count_variance = spectrum.countShare() / m_sd;
+  // A count's variance is its expected value: in units of the noise level, that value over the level
+  // (times the intensity one ion stands for, where a detector gives several units per ion).
+  if (spectrum.counted()) m_count_variance = spectrum.countShare() * spectrum.countUnit() / m_sd;
   m_count_law = m_count_variance > 0.0 && spectrum.ionCounted();
   if (scaleExponent != 0) {
     for (double& value : m_nmean) value = std::ldexp(value, scaleExponent);

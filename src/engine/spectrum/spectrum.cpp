@@ -243,18 +243,6 @@ std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, 
   return {first, last};
 }
 
-// Whether the points are small counts of ions: every intensity a whole number, the least above 0
-// a single ion.
-bool smallCounts(const SpectrumPoints& points)
-{
-  double least = 0.0;
-  for (const SpectrumPoint& p : points) {
-    if (!(p.intensity >= 0.0) || p.intensity != std::floor(p.intensity)) return false;
-    if (p.intensity > 0.0 && (least == 0.0 || p.intensity < least)) least = p.intensity;
-  }
-  return least == 1.0;
-}
-
 // The share of the points above 0 that small counts of ions hold at a single ion, at least, for
 // the counting law to judge them (ionCounts). Counts on a carpet of up to a few ions a point, or
 // of envelopes of a few to some hundreds of ions, hold one in five or more of their points at one
@@ -262,6 +250,50 @@ bool smallCounts(const SpectrumPoints& points)
 // more, heights of thousands, noiseless flanks cut at whole numbers) hold a few in a hundred at
 // most, and their noise is not the counting law's.
 const double kSingleIonShare = 0.1;
+
+// The unit one ion stands for when the points are counts of ions: the least intensity above 0,
+// where every intensity is a whole multiple of it and, for a unit of 1, a whole number (a detector
+// that gives several units per ion writes every count as that many units); 0 where they are not
+// counts. A unit other than 1 is taken only where the points show counts: at least
+// kSingleIonShare of them at one unit, and some at two (points that all hold one value
+// are not counts of a single ion each).
+const double kWholeCountTolerance = 1e-9;
+
+double countUnitOf(const SpectrumPoints& points)
+{
+  double least = 0.0;
+  for (const SpectrumPoint& p : points) {
+    if (!(p.intensity >= 0.0)) return 0.0;
+    if (p.intensity > 0.0 && (least == 0.0 || p.intensity < least)) least = p.intensity;
+  }
+  if (!(least > 0.0)) return 0.0;
+  for (const SpectrumPoint& p : points) {
+    if (least == 1.0) {
+      if (p.intensity != std::floor(p.intensity)) return 0.0;
+      continue;
+    }
+    const double ions = p.intensity / least;
+    if (std::fabs(ions - std::round(ions)) > kWholeCountTolerance * ions) return 0.0;
+  }
+  if (least == 1.0) return least;
+  std::size_t above = 0;
+  std::size_t single = 0;
+  bool two = false;
+  for (const SpectrumPoint& p : points) {
+    if (p.intensity > 0.0) ++above;
+    const double ions = std::round(p.intensity / least);
+    if (p.intensity > 0.0 && ions == 1.0) ++single;
+    if (ions == 2.0) two = true;
+  }
+  return two && static_cast<double>(single) >= kSingleIonShare * static_cast<double>(above) ? least : 0.0;
+}
+
+// Whether the points are small counts of ions (countUnitOf): every intensity a whole number of
+// the least above 0, a single ion.
+bool smallCounts(const SpectrumPoints& points)
+{
+  return countUnitOf(points) > 0.0;
+}
 
 // The share of a grid point that one point as sampled must stand for (countShareOf) for the law
 // of counts to judge them: on a grid that resolves the sampling. A grid point coarser than that
@@ -278,11 +310,11 @@ const double kCarpetWindowSteps = 64.0;
 const double kCarpetLongestWindow = 1024.0;
 const std::size_t kCarpetWindows = 16;
 
-// Whether the counts stand on a carpet of stray ions: the median window of the m/z axis counts
-// one ion or more. Envelopes alone, with the points between them counting none, leave most windows
+// Whether the counts (one ion `unit`) stand on a carpet of stray ions: the median window of the
+// m/z axis counts one ion or more. Envelopes alone, with the points between them counting none, leave most windows
 // empty: the law of counts adds nothing to the points' own noise there (the measured-points
 // test), and their points left out are bounded as a profile's are.
-bool onACarpet(const SpectrumPoints& points)
+bool onACarpet(const SpectrumPoints& points, double unit)
 {
   double sampling = 0.0;
   for (std::size_t i = 1; i < points.size(); ++i) {
@@ -303,7 +335,7 @@ bool onACarpet(const SpectrumPoints& points)
       const std::size_t at = static_cast<std::size_t>((p.mz - points.front().mz) / width);
       if (at < windows) sums[at] += p.intensity;
     }
-    if (math_xtra::median(sums) >= 1.0) return true;
+    if (math_xtra::median(sums) >= unit) return true;
   }
   return false;
 }
@@ -313,14 +345,15 @@ bool onACarpet(const SpectrumPoints& points)
 // their sampling.
 bool ionCounts(const SpectrumPoints& points, double step)
 {
-  if (!smallCounts(points) || countShareOf(points, step) < kResolvingShare) return false;
+  const double unit = countUnitOf(points);
+  if (!(unit > 0.0) || countShareOf(points, step) < kResolvingShare) return false;
   std::size_t above = 0;
   std::size_t single = 0;
   for (const SpectrumPoint& p : points) {
     if (p.intensity > 0.0) ++above;
-    if (p.intensity == 1.0) ++single;
+    if (p.intensity > 0.0 && std::round(p.intensity / unit) == 1.0) ++single;
   }
-  return static_cast<double>(single) >= kSingleIonShare * static_cast<double>(above) && onACarpet(points);
+  return static_cast<double>(single) >= kSingleIonShare * static_cast<double>(above) && onACarpet(points, unit);
 }
 
 // The gaps a grid of `step` is built over (neighbours more than `gap` apart) where nothing was
@@ -618,8 +651,8 @@ const double kCountSamplingWindow = 10.0;
 // is finer than the step there, so this never takes two points sampled next to each other for
 // points apart). A line drawn from one lone count to the next stood, on a carpet of a few
 // hundredths of an ion a point, at many times the ions counted, and was fitted as envelopes.
-// Where no two neighbouring points at or above a place show the step, the place is bounded as
-// before (0 one grid step inside each side of a gap).
+// Where no two neighbouring points anywhere show the step, the place is bounded as before (0 one
+// grid step inside each side of a gap).
 SpectrumPoints withCountedZeros(const SpectrumPoints& points, double gap, double step)
 {
   const std::size_t n = points.size();
@@ -640,6 +673,15 @@ SpectrumPoints withCountedZeros(const SpectrumPoints& points, double gap, double
     }
   }
   for (std::size_t w = windows - 1; w > 0; --w) least[w - 1] = std::min(least[w - 1], least[w]);
+  // Nor does it grow faster than the square of the m/z (a step even in frequency, at the most): where
+  // the counts above an m/z stand alone, a step no finer than the least spacing of two of them
+  // (tenths of an m/z on a sparse carpet) stood for the sampling, and a line from each lone count
+  // to a 0 that far away counted it many times over.
+  for (std::size_t w = 1; w < windows; ++w) {
+    const double growth = (origin + (static_cast<double>(w) + 0.5) * kCountSamplingWindow) /
+                          (origin + (static_cast<double>(w) - 0.5) * kCountSamplingWindow);
+    least[w] = std::min(least[w], least[w - 1] * growth * growth);
+  }
   SpectrumPoints result;
   result.reserve(2 * n + 16);
   result.push_back(points[0]);
@@ -821,6 +863,7 @@ PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32
   }
   copy->m_leftOutLevel = m_leftOutLevel;
   copy->m_counted = m_counted;
+  copy->m_countUnit = m_countUnit;
   copy->m_ionCounted = m_ionCounted;
   copy->m_countShare = m_countShare;
   copy->m_fromCentroids = m_fromCentroids;
@@ -1139,7 +1182,8 @@ void Spectrum::regridPoints(double step)
   // Counts of ions hold 0 again next to every count where the points that counted none were left
   // out, dense carpet or sparse (withCountedZeros); other whole-numbered points that reach a
   // single unit hold 0 where points were left out (withLeftOutPlaces), as before.
-  const bool counted = smallCounts(*source);
+  const double unit = countUnitOf(*source);
+  const bool counted = unit > 0.0;
   const bool law = counted && ionCounts(*source, step);
   if (law) bounded = withCountedZeros(*source, gap, step);
   if (leftOut > 0.0) {
@@ -1148,7 +1192,10 @@ void Spectrum::regridPoints(double step)
   }
   m_countShare = countShareOf(*source, step);
   m_gridPointsPerSample = gridPointsPerSampleOf(*source, step);
-  if (counted) m_counted = true;
+  if (counted) {
+    m_counted = true;
+    m_countUnit = std::max(m_countUnit, unit);
+  }
   if (law) m_ionCounted = true;
   for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0) && !law; ++i) {
     const SpectrumPoint& left = (*source)[i - 1];
@@ -1314,7 +1361,11 @@ void Spectrum::reparsePoints()
     m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged, countShareOf(input, m_stepping) < 0.5));
     m_countShare = countShareOf(input, m_stepping);
     m_gridPointsPerSample = gridPointsPerSampleOf(input, m_stepping);
-    if (smallCounts(input)) m_counted = true;
+    const double unit = countUnitOf(input);
+    if (unit > 0.0) {
+      m_counted = true;
+      m_countUnit = std::max(m_countUnit, unit);
+    }
     if (ionCounts(input, m_stepping)) m_ionCounted = true;
     replacePoints(grid.release(), m_stepping);
     recordUnmeasured(judged.gaps);
@@ -1347,6 +1398,7 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
       m_unmeasured = other->m_unmeasured;
       m_leftOutLevel = other->m_leftOutLevel;
       m_counted = other->m_counted;
+      m_countUnit = other->m_countUnit;
       m_ionCounted = other->m_ionCounted;
       m_countShare = other->m_countShare;
       m_gridPointsPerSample = other->m_gridPointsPerSample;
@@ -1551,6 +1603,7 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   m_leftOutLevel += other.m_leftOutLevel;
   // A sum of counts is a count.
   m_counted = m_counted && other.m_counted;
+  m_countUnit = std::max(m_countUnit, other.m_countUnit);
   m_ionCounted = m_ionCounted && other.m_ionCounted;
   m_countShare = std::max(m_countShare, other.m_countShare);
   m_gridPointsPerSample = std::max(m_gridPointsPerSample, other.m_gridPointsPerSample);

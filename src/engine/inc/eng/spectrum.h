@@ -132,6 +132,9 @@ public:
   // Whether the spectrum's points were small counts of ions (whole numbers, the least above 0 a
   // single ion) when it was put on a grid: their noise is that of counting (Poisson).
   bool counted() const { return m_counted; }
+  // With counted, the intensity one ion stands for (the least above 0; 1 for whole counts, more
+  // for a detector that gives several units per ion).
+  double countUnit() const { return m_countUnit; }
   // Whether those counts were small enough for their law to tell a peak (at least a tenth of the
   // points above 0 a single ion: a sparse carpet of stray ions, envelopes of a few ions), stood on
   // a carpet of stray ions and were put on a grid that resolves their sampling: such counts are
@@ -210,6 +213,7 @@ private:
   std::vector<std::pair<double, double>> m_unmeasured;
   double m_leftOutLevel = 0.0;
   bool m_counted = false;
+  double m_countUnit = 1.0;
   bool m_ionCounted = false;
   double m_countShare = 1.0;
   bool m_fromCentroids = false;
