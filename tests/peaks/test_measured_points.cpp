@@ -59,18 +59,19 @@ SpectrumPoints aboveThreshold(const std::vector<Envelope>& envelopes, uint32_t s
   return kept;
 }
 
-// Ion counts every 0.01 over m/z 100-1500: a Poisson draw of the envelopes' signal plus a carpet
-// of `carpet` stray ions a point, the points that counted none left out.
+// Ion counts every 0.01 (or every 1 / `samplesPerDa`) over m/z 100-1500: a Poisson draw of the
+// envelopes' signal plus a carpet of `carpet` stray ions a point, the points that counted none left
+// out, each count written as `gain` units (a detector that gives several units per ion).
 SpectrumPoints ionCounts(const std::vector<Envelope>& envelopes, uint32_t seed, double carpet, double from = 100.0,
-                         double to = 1500.0)
+                         double to = 1500.0, double samplesPerDa = 100.0, double gain = 1.0)
 {
-  const SpectrumPoints signal = peaks_test::syntheticProfile(from, to, 100.0, envelopes, 0.0, 0.0, seed);
+  const SpectrumPoints signal = peaks_test::syntheticProfile(from, to, samplesPerDa, envelopes, 0.0, 0.0, seed);
   std::mt19937 random(seed + 2000);
   SpectrumPoints kept;
   for (const raxoeng::SpectrumPoint& p : signal) {
     std::poisson_distribution<int> ions(std::max(0.0, p.intensity) + carpet);
     const int count = ions(random);
-    if (count > 0) kept.push_back({p.mz, static_cast<double>(count)});
+    if (count > 0) kept.push_back({p.mz, gain * static_cast<double>(count)});
   }
   return kept;
 }
@@ -512,5 +513,47 @@ TEST(MeasuredPoints, IonCountsOnAGridFinerThanTheirSamplingKeepTheirEnvelopes)
     EXPECT_GE(finer.envelopes + 1, atSampling.envelopes)
         << "seed " << seed << ": at 1,000 points per Da " << finer.envelopes << " envelopes of " << finer.peaks
         << " peaks, at 100 " << atSampling.envelopes << " of " << atSampling.peaks;
+  }
+}
+
+TEST(MeasuredPoints, IonCountsAreJudgedByTheirLawWhateverTheGainTheSamplingAndTheCarpet)
+{
+  // Envelopes of a few to some tens of ions at their top, at 100 points per Da, stored as other
+  // instruments store counts. A detector that gives 5 or 20 units per ion (the least point 5 or 20,
+  // not 1) was not taken for counts at all: its carpet was fitted as envelopes, 90% of the peaks
+  // near none. Counts sampled every 0.05 on the grid of 0.01 were counted at every grid point
+  // between two samples, each ion five times over: a lone count of the carpet was a peak. On a
+  // sparse carpet (0.005 ions a point), above the last envelope the counts stand alone and the
+  // least spacing of two of them (tenths of an m/z) stood for the sampling step: a line from each
+  // lone count down to a 0 that far away held several ions, and was fitted as envelopes.
+  struct Case {
+    const char* name;
+    double carpet;
+    double samplesPerDa;
+    double gain;
+    double to;                // the last m/z sampled (the envelopes lie in 150-1400)
+    std::size_t found;        // of 25 envelopes at least, each seed
+    std::size_t unexplained;  // peaks near no envelope at most, each seed
+  };
+  // Found / near none, seeds 5-6, before: 18 / 256-276 at gains 5 and 20, 24 / 5-6 every 0.05,
+  // 21-24 / 4-10 on 0.005; now 22-24 / 0-3 at gains 5 and 20 (as at 1), 24 / 3 every 0.05, 21-24 /
+  // 1-2 on 0.005.
+  const std::vector<Case> cases = {
+      {"gain 5", 0.02, 100.0, 5.0, 1500.0, 20, 4},
+      {"gain 20", 0.02, 100.0, 20.0, 1500.0, 20, 4},
+      {"sampled every 0.05", 0.02, 20.0, 1.0, 1500.0, 15, 3},
+      {"carpet 0.005, lone counts up to 1600", 0.005, 100.0, 1.0, 1600.0, 20, 3},
+  };
+  for (const Case& c : cases) {
+    for (const uint32_t seed : {5u, 6u}) {
+      const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
+      const Found found = detected(ionCounts(envelopes, seed, c.carpet, 100.0, c.to, c.samplesPerDa, c.gain),
+                                   envelopes, 100);
+      const std::string name = std::string(c.name) + ", seed " + std::to_string(seed) + ": " +
+                               std::to_string(found.peaks) + " peaks, " + std::to_string(found.envelopes) +
+                               " envelopes, " + std::to_string(found.unexplained) + " near none";
+      EXPECT_GE(found.envelopes, c.found) << name;
+      EXPECT_LE(found.unexplained, c.unexplained) << name;
+    }
   }
 }
