@@ -536,12 +536,14 @@ TEST(MeasuredPoints, IonCountsAreJudgedByTheirLawWhateverTheGainTheSamplingAndTh
     std::size_t unexplained;  // peaks near no envelope at most, each seed
   };
   // Found / near none, seeds 5-6, before: 18 / 256-276 at gains 5 and 20, 24 / 5-6 every 0.05,
-  // 21-24 / 4-10 on 0.005; now 22-24 / 0-3 at gains 5 and 20 (as at 1), 24 / 3 every 0.05, 21-24 /
-  // 1-2 on 0.005.
+  // 21-24 / 4-10 on 0.005, 11-13 / 202-220 every 0.003 (a grid point sums 3 points as sampled, and
+  // the counts were judged by no test); now 22-24 / 0-3 at gains 5 and 20 (as at 1), 24 / 3 every
+  // 0.05, 21-24 / 1-2 on 0.005, 19-22 / 0-1 every 0.003.
   const std::vector<Case> cases = {
       {"gain 5", 0.02, 100.0, 5.0, 1500.0, 20, 4},
       {"gain 20", 0.02, 100.0, 20.0, 1500.0, 20, 4},
       {"sampled every 0.05", 0.02, 20.0, 1.0, 1500.0, 15, 3},
+      {"sampled every 0.003", 0.02, 1000.0 / 3.0, 1.0, 1500.0, 17, 3},
       {"carpet 0.005, lone counts up to 1600", 0.005, 100.0, 1.0, 1600.0, 20, 3},
   };
   for (const Case& c : cases) {

@@ -534,7 +534,8 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   } else {
     m_nmean.clear();
     math_xtra::resizePolled(m_nmean, n, throwIfCancelled);
-    m_resolves_sampling = spectrum.countShare() >= 0.5;
+    // Counts judged by their law are judged on a grid that sums a few points as sampled too.
+    m_resolves_sampling = spectrum.countShare() >= 0.5 || spectrum.ionCounted();
     m_grid_points_per_sample = spectrum.gridPointsPerSample();
     // Where points were left out the signal holds 0: they are marked, to be judged as what they
     // are (values between 0 and the threshold), not as points measured at 0.

@@ -296,10 +296,12 @@ bool smallCounts(const SpectrumPoints& points)
 }
 
 // The share of a grid point that one point as sampled must stand for (countShareOf) for the law
-// of counts to judge them: on a grid that resolves the sampling. A grid point coarser than that
+// of counts to judge them: on a grid that resolves the sampling, or sums a few points as sampled
+// (counts sampled every 0.003 on a grid of 0.01: the ions a grid point sums are counts still, and
+// no other test judged them, 89% of the peaks near no envelope). A grid point coarser than that
 // averages many points, counted and left out, and the counts keep the judgement they had (their
 // counting noise in the measured-points test, 0 where points were left out).
-const double kResolvingShare = 0.5;
+const double kResolvingShare = 0.25;
 
 double countShareOf(const SpectrumPoints& points, double step);
 
