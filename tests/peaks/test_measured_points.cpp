@@ -231,6 +231,8 @@ TEST(MeasuredPoints, RoundedIntensitiesAreNotJudgedAsIonCounts)
       {"floor 20 +- 5, rounded", rounded(envelopes, 5, 20.0, 5.0, -1.0), false},
       {"ion counts on 0.02 a point", ionCounts(ions, 5, 0.02), true},
       {"ion counts on 1 a point", ionCounts(ions, 5, 1.0), true},
+      // A detector that gives 5 units per ion: counts still, the least point one ion.
+      {"ion counts on 0.02 a point, 5 units an ion", ionCounts(ions, 5, 0.02, 100.0, 1500.0, 100.0, 5.0), true},
       // Envelopes alone: no carpet for the law to tell a peak from.
       {"ion counts, no carpet, envelopes of some hundreds", ionCounts(manyIons, 5, 0.0), false},
   };
