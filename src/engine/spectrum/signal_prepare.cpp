@@ -181,7 +181,7 @@ const std::size_t kCarpetNeighbours = 7;
 // and move the median little, however many ions they hold; a carpet sparser than a few ions a
 // block is measured on longer blocks rather than taken for none. `counts` holds the counts (one
 // count is `perCount`) of the points [0, measured) that lie in `ranges` (all of them without
-// ranges). Where even the longest blocks (kCarpetLongestBlock, and kCarpetBlocks of them at
+// ranges; on a grid finer than the sampling, `perCount` counts the grid points per sample too). Where even the longest blocks (kCarpetLongestBlock, and kCarpetBlocks of them at
 // least) count none at their median, no carpet is measured: 0 (the counts are envelopes alone,
 // whose ions blocks of many envelopes would take for a carpet), and `local` is left empty.
 // Otherwise `local` gets the carpet at each of the points [0, measured): a carpet need not be even
@@ -722,7 +722,9 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     if (!(m_count_variance > 0.0)) return;
     m_counts = m_full;
     if (!m_count_law) return;
-    m_count_carpet = countCarpetOf(m_counts, 1.0 / m_count_variance, n, m_ranges, m_count_carpets);
+    // On a grid finer than the sampling, the grid points between two points as sampled interpolate
+    // the same two counts: a block's ions are counted per point as sampled.
+    m_count_carpet = countCarpetOf(m_counts, m_grid_points_per_sample / m_count_variance, n, m_ranges, m_count_carpets);
     if (!(m_count_carpet > 0.0)) {
       for (std::size_t i = 0; i < n; ++i) m_full[i] = std::max(0.0, m_full[i]);
       return;

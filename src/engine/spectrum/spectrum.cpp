@@ -1162,6 +1162,13 @@ void Spectrum::regrid(const EventSocketPtr& socket, double step, bool force)
 // Each output point at g = i x step stands for the cell [g - step/2, g + step/2]: the mean
 // of the piecewise-linear input over the cell, or the input interpolated at g when no
 // input point lies inside the cell.
+// The unit of one ion of counts put on a grid in pieces, or summed: the least any piece or spectrum
+// shows (a piece of a few counts, all of them two ions or more, shows a multiple of it).
+void Spectrum::takeCountUnit(double unit)
+{
+  m_countUnit = m_countUnit > 0.0 ? std::min(m_countUnit, unit) : unit;
+}
+
 void Spectrum::regridPoints(double step)
 {
   // Points of one m/z are merged first: a line between two of them has no slope to interpolate.
@@ -1196,7 +1203,7 @@ void Spectrum::regridPoints(double step)
   m_gridPointsPerSample = gridPointsPerSampleOf(*source, step);
   if (counted) {
     m_counted = true;
-    m_countUnit = std::max(m_countUnit, unit);
+    takeCountUnit(unit);
   }
   if (law) m_ionCounted = true;
   for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0) && !law; ++i) {
@@ -1366,7 +1373,7 @@ void Spectrum::reparsePoints()
     const double unit = countUnitOf(input);
     if (unit > 0.0) {
       m_counted = true;
-      m_countUnit = std::max(m_countUnit, unit);
+      takeCountUnit(unit);
     }
     if (ionCounts(input, m_stepping)) m_ionCounted = true;
     replacePoints(grid.release(), m_stepping);
@@ -1605,7 +1612,7 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   m_leftOutLevel += other.m_leftOutLevel;
   // A sum of counts is a count.
   m_counted = m_counted && other.m_counted;
-  m_countUnit = std::max(m_countUnit, other.m_countUnit);
+  if (other.m_countUnit > 0.0) takeCountUnit(other.m_countUnit);
   m_ionCounted = m_ionCounted && other.m_ionCounted;
   m_countShare = std::max(m_countShare, other.m_countShare);
   m_gridPointsPerSample = std::max(m_gridPointsPerSample, other.m_gridPointsPerSample);

@@ -134,7 +134,7 @@ public:
   bool counted() const { return m_counted; }
   // With counted, the intensity one ion stands for (the least above 0; 1 for whole counts, more
   // for a detector that gives several units per ion).
-  double countUnit() const { return m_countUnit; }
+  double countUnit() const { return m_countUnit > 0.0 ? m_countUnit : 1.0; }
   // Whether those counts were small enough for their law to tell a peak (at least a tenth of the
   // points above 0 a single ion: a sparse carpet of stray ions, envelopes of a few ions), stood on
   // a carpet of stray ions and were put on a grid that resolves their sampling: such counts are
@@ -173,6 +173,7 @@ private:
   void mergeProfiles(Spectrum& other, const EventSocketPtr& log);
   void mergeWithFallback(const PAL::SmartPtr<Spectrum>& other, const EventSocketPtr& log);
   void regridPoints(double step);
+  void takeCountUnit(double unit);
   // Adds the stretches of `gaps` to the gap record.
   void recordUnmeasured(const std::vector<std::pair<double, double>>& gaps);
   // After one of this spectrum and `other` (whose point vectors were `mine` and `theirs`) was
@@ -213,7 +214,7 @@ private:
   std::vector<std::pair<double, double>> m_unmeasured;
   double m_leftOutLevel = 0.0;
   bool m_counted = false;
-  double m_countUnit = 1.0;
+  double m_countUnit = 0.0;  // 0 until counts were seen
   bool m_ionCounted = false;
   double m_countShare = 1.0;
   bool m_fromCentroids = false;
