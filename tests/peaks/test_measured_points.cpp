@@ -561,3 +561,37 @@ TEST(MeasuredPoints, IonCountsAreJudgedByTheirLawWhateverTheGainTheSamplingAndTh
     }
   }
 }
+
+TEST(MeasuredPoints, IonCountsPutOnAGridInPiecesAreJudgedAsAWhole)
+{
+  // Ion counts every 0.01 over m/z 100-1500 on a sparse carpet, on a grid of 1,000 points per Da:
+  // no grid is built over the long stretches between counts past a budget, and the spectrum is put
+  // on its grid in pieces, most of them a lone count. Each piece judged its own points and set the
+  // spectrum's count share, grid points per sample and ion counting: the last piece, a lone count,
+  // decided for them all (a grid point per sample of 1), and the counts of each piece were bounded
+  // by a sampling step read from its own few points. Judged as a whole: 10 grid points a sample,
+  // as the spectrum shows in one piece.
+  struct Case {
+    const char* name;
+    double carpet;
+    double samplesPerDa;
+    double gain;
+    double gridPointsPerSample;
+  };
+  const std::vector<Case> cases = {
+      {"carpet 0.02", 0.02, 100.0, 1.0, 10.0},
+      {"carpet 0.005, 5 units an ion", 0.005, 100.0, 5.0, 10.0},
+      {"carpet 0.02, sampled every 0.005", 0.02, 200.0, 1.0, 5.0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Envelope> envelopes = fragments(6, 25, 10.0, 200.0);
+    const SpectrumPoints points = ionCounts(envelopes, 6, c.carpet, 100.0, 1500.0, c.samplesPerDa, c.gain);
+    raxoeng::ProcOpts options;
+    options.setRegriddingPointsPerDa(raxoeng::optionScanType(2), 1000);
+    const SmartPtr<Spectrum> spectrum = preparedScan(points, options);
+    EXPECT_TRUE(spectrum->ionCounted()) << c.name;
+    EXPECT_NEAR(spectrum->gridPointsPerSample(), c.gridPointsPerSample, 1e-6) << c.name;
+    EXPECT_NEAR(spectrum->countShare(), 1.0, 1e-12) << c.name;
+    EXPECT_NEAR(spectrum->countUnit(), c.gain, 1e-12) << c.name;
+  }
+}

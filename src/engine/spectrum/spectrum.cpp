@@ -655,10 +655,12 @@ const double kCountSamplingWindow = 10.0;
 // hundredths of an ion a point, at many times the ions counted, and was fitted as envelopes.
 // Where no two neighbouring points anywhere show the step, the place is bounded as before (0 one
 // grid step inside each side of a gap).
-SpectrumPoints withCountedZeros(const SpectrumPoints& points, double gap, double step)
+// The sampling step of counts in each window of kCountSamplingWindow from the first point's m/z
+// (withCountedZeros).
+std::vector<double> countSamplingOf(const SpectrumPoints& points)
 {
   const std::size_t n = points.size();
-  if (n < 2) return points;
+  if (n < 2) return {};
   const double origin = points.front().mz;
   const std::size_t windows =
       static_cast<std::size_t>(std::max(0.0, (points.back().mz - origin) / kCountSamplingWindow)) + 1;
@@ -684,6 +686,20 @@ SpectrumPoints withCountedZeros(const SpectrumPoints& points, double gap, double
                           (origin + (static_cast<double>(w) - 0.5) * kCountSamplingWindow);
     least[w] = std::min(least[w], least[w - 1] * growth * growth);
   }
+  return least;
+}
+
+// `least` is the sampling step of each window from `origin` (countSamplingOf), taken from these
+// points or from all the points of a spectrum these are a piece of.
+SpectrumPoints withCountedZeros(const SpectrumPoints& points, double origin, const std::vector<double>& least,
+                                double gap, double step)
+{
+  const std::size_t n = points.size();
+  if (n < 2 || least.empty()) return points;
+  const std::size_t windows = least.size();
+  const auto windowOf = [&](double mz) {
+    return std::min(windows - 1, static_cast<std::size_t>(std::max(0.0, (mz - origin) / kCountSamplingWindow)));
+  };
   SpectrumPoints result;
   result.reserve(2 * n + 16);
   result.push_back(points[0]);
@@ -1085,6 +1101,12 @@ void Spectrum::rebuildInPieces(double step, double margin, const std::function<v
   std::unique_ptr<SpectrumPoints> pieces(new SpectrumPoints());
   // The gaps each piece's grid is built over.
   Stretches unmeasured;
+  // What the counts show is judged on every point, not on a piece's (countsJudged): a piece of a
+  // single point, or of a few lone counts, would otherwise decide the count share, the grid
+  // points per sample and the ion counting of the whole spectrum, and bound its counts by a
+  // sampling step read from its own few points.
+  m_wholePoints = whole;
+  m_wholeJudged = false;
   try {
     std::size_t begin = 0;
     for (std::size_t k = 0; k <= splits.size(); ++k) {
@@ -1104,6 +1126,8 @@ void Spectrum::rebuildInPieces(double step, double margin, const std::function<v
       begin = end;
     }
   } catch (...) {
+    m_wholePoints = PAL::SmartPtr<SpectrumPoints>();
+    m_wholeJudged = false;
     m_points = whole;
     m_format = format;
     m_gridState = gridState;
@@ -1111,6 +1135,8 @@ void Spectrum::rebuildInPieces(double step, double margin, const std::function<v
     m_unmeasured = wholeUnmeasured;
     throw;
   }
+  m_wholePoints = PAL::SmartPtr<SpectrumPoints>();
+  m_wholeJudged = false;
   replacePoints(pieces.release(), m_stepping);
   m_gridState = 1;
   m_unmeasured = joined(wholeUnmeasured, unmeasured);
@@ -1169,6 +1195,45 @@ void Spectrum::takeCountUnit(double unit)
   m_countUnit = m_countUnit > 0.0 ? std::min(m_countUnit, unit) : unit;
 }
 
+const Spectrum::CountsJudged& Spectrum::countsJudged(const SpectrumPoints& points, double step)
+{
+  if (m_wholePoints && m_wholeJudged) return m_countsJudged;
+  // A spectrum rebuilt in pieces is judged on all its points (points of one m/z merged, as each
+  // piece's are), once; any other on its own points.
+  SpectrumPoints merged;
+  const SpectrumPoints* judged = &points;
+  if (m_wholePoints) {
+    judged = m_wholePoints.get();
+    if (hasRepeats(*judged)) {
+      merged = mergedRepeats(*judged);
+      judged = &merged;
+    }
+  }
+  CountsJudged counts;
+  counts.share = countShareOf(*judged, step);
+  counts.gridPointsPerSample = gridPointsPerSampleOf(*judged, step);
+  counts.unit = countUnitOf(*judged);
+  counts.law = counts.unit > 0.0 && ionCounts(*judged, step);
+  if (counts.law) {
+    counts.origin = judged->front().mz;
+    counts.sampling = countSamplingOf(*judged);
+  }
+  m_countsJudged = std::move(counts);
+  m_wholeJudged = static_cast<bool>(m_wholePoints);
+  return m_countsJudged;
+}
+
+void Spectrum::takeCounts(const CountsJudged& counts)
+{
+  m_countShare = counts.share;
+  m_gridPointsPerSample = counts.gridPointsPerSample;
+  if (counts.unit > 0.0) {
+    m_counted = true;
+    takeCountUnit(counts.unit);
+  }
+  if (counts.law) m_ionCounted = true;
+}
+
 void Spectrum::regridPoints(double step)
 {
   // Points of one m/z are merged first: a line between two of them has no slope to interpolate.
@@ -1187,25 +1252,19 @@ void Spectrum::regridPoints(double step)
   const Stretches& gaps = judged.gaps;
   SpectrumPoints bounded;
   bool lowered = false;
-  const double leftOut = leftOutLevelOf(*source, judged, countShareOf(*source, step) < 0.5, &lowered);
+  const CountsJudged& counts = countsJudged(*source, step);
+  const double leftOut = leftOutLevelOf(*source, judged, counts.share < 0.5, &lowered);
   // Counts of ions hold 0 again next to every count where the points that counted none were left
   // out, dense carpet or sparse (withCountedZeros); other whole-numbered points that reach a
   // single unit hold 0 where points were left out (withLeftOutPlaces), as before.
-  const double unit = countUnitOf(*source);
-  const bool counted = unit > 0.0;
-  const bool law = counted && ionCounts(*source, step);
-  if (law) bounded = withCountedZeros(*source, gap, step);
+  const bool counted = counts.unit > 0.0;
+  const bool law = counts.law;
+  if (law) bounded = withCountedZeros(*source, counts.origin, counts.sampling, gap, step);
   if (leftOut > 0.0) {
     if (!law) bounded = withLeftOutPlaces(*source, gap, step, counted ? 0.0 : leftOut, lowered);
     m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
   }
-  m_countShare = countShareOf(*source, step);
-  m_gridPointsPerSample = gridPointsPerSampleOf(*source, step);
-  if (counted) {
-    m_counted = true;
-    takeCountUnit(unit);
-  }
-  if (law) m_ionCounted = true;
+  takeCounts(counts);
   for (std::size_t i = 1; i < source->size() && !(leftOut > 0.0) && !law; ++i) {
     const SpectrumPoint& left = (*source)[i - 1];
     const SpectrumPoint& right = (*source)[i];
@@ -1367,15 +1426,9 @@ void Spectrum::reparsePoints()
       }
     }
     const GapsJudged judged = judgedGaps(input, gapWidth(m_stepping), m_stepping);
-    m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged, countShareOf(input, m_stepping) < 0.5));
-    m_countShare = countShareOf(input, m_stepping);
-    m_gridPointsPerSample = gridPointsPerSampleOf(input, m_stepping);
-    const double unit = countUnitOf(input);
-    if (unit > 0.0) {
-      m_counted = true;
-      takeCountUnit(unit);
-    }
-    if (ionCounts(input, m_stepping)) m_ionCounted = true;
+    const CountsJudged& counts = countsJudged(input, m_stepping);
+    m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged, counts.share < 0.5));
+    takeCounts(counts);
     replacePoints(grid.release(), m_stepping);
     recordUnmeasured(judged.gaps);
   }

@@ -174,6 +174,20 @@ private:
   void mergeWithFallback(const PAL::SmartPtr<Spectrum>& other, const EventSocketPtr& log);
   void regridPoints(double step);
   void takeCountUnit(double unit);
+  // What the counts show (countShareOf, gridPointsPerSampleOf, countUnitOf, ionCounts and the
+  // sampling step of each window of counts), judged once on all the points of a spectrum rebuilt
+  // in pieces (rebuildInPieces): a piece is put on its grid by what the whole spectrum shows, and
+  // every piece sets the spectrum's properties alike, whichever comes last.
+  struct CountsJudged {
+    double share = 1.0;
+    double gridPointsPerSample = 1.0;
+    double unit = 0.0;  // 0: not counts
+    bool law = false;
+    double origin = 0.0;
+    std::vector<double> sampling;  // with law, the least spacing of counts in each window from origin
+  };
+  const CountsJudged& countsJudged(const SpectrumPoints& points, double step);
+  void takeCounts(const CountsJudged& counts);
   // Adds the stretches of `gaps` to the gap record.
   void recordUnmeasured(const std::vector<std::pair<double, double>>& gaps);
   // After one of this spectrum and `other` (whose point vectors were `mine` and `theirs`) was
@@ -215,6 +229,10 @@ private:
   double m_leftOutLevel = 0.0;
   bool m_counted = false;
   double m_countUnit = 0.0;  // 0 until counts were seen
+  // While a spectrum is rebuilt in pieces, its points as a whole and what its counts show.
+  PAL::SmartPtr<SpectrumPoints> m_wholePoints;
+  bool m_wholeJudged = false;
+  CountsJudged m_countsJudged;
   bool m_ionCounted = false;
   double m_countShare = 1.0;
   bool m_fromCentroids = false;
