@@ -595,3 +595,21 @@ TEST(MeasuredPoints, IonCountsPutOnAGridInPiecesAreJudgedAsAWhole)
     EXPECT_NEAR(spectrum->countUnit(), c.gain, 1e-12) << c.name;
   }
 }
+
+TEST(MeasuredPoints, AtTheDefaultGridCountsSampledCoarserThanItsHalfStepKeepTheirJudgement)
+{
+  // A grid that sums a few points as sampled (every 0.003-0.005 on a grid of 0.01) judges their
+  // counts by the law of counts. The default grid (10 points per Da) is as coarse as a peak: counts
+  // sampled every 0.025-0.05 summed two to four to a grid point there lost envelopes when so judged
+  // (found with charge 42.1 to 41.1% of a generated run sampled every 0.05), and keep the judgement
+  // a grid coarser than their sampling always gave them.
+  const std::vector<Envelope> ions = fragments(5, 25, 20.0, 400.0);
+  for (const double samplesPerDa : {20.0, 25.0, 40.0}) {
+    const SpectrumPoints points = ionCounts(ions, 5, 0.02, 100.0, 1500.0, samplesPerDa);
+    const std::pair<bool, bool> judged = countedAs(points, 10);
+    EXPECT_TRUE(judged.first) << samplesPerDa << " samples per Da";
+    EXPECT_FALSE(judged.second) << samplesPerDa << " samples per Da";
+  }
+  // On a grid of 100 points per Da, counts sampled every 0.003 are judged by the law.
+  EXPECT_TRUE(countedAs(ionCounts(ions, 5, 0.02, 100.0, 1500.0, 1000.0 / 3.0), 100).second);
+}

@@ -300,8 +300,14 @@ bool smallCounts(const SpectrumPoints& points)
 // (counts sampled every 0.003 on a grid of 0.01: the ions a grid point sums are counts still, and
 // no other test judged them, 89% of the peaks near no envelope). A grid point coarser than that
 // averages many points, counted and left out, and the counts keep the judgement they had (their
-// counting noise in the measured-points test, 0 where points were left out).
+// counting noise in the measured-points test, 0 where points were left out). A grid that sums a
+// few points as sampled is judged so only where it resolves the peaks still (a step no more than
+// kResolvedWidthShare of the expected peak width); a grid as coarse as the peaks (the default 10
+// points per Da) judges its counts by the law only where it resolves their sampling
+// (kCoarseResolvingShare), as it always did.
 const double kResolvingShare = 0.25;
+const double kCoarseResolvingShare = 0.5;
+const double kResolvedWidthShare = 0.5;
 
 double countShareOf(const SpectrumPoints& points, double step);
 
@@ -344,11 +350,13 @@ bool onACarpet(const SpectrumPoints& points, double unit)
 
 // Whether the points are small counts of ions (smallCounts) whose single ions are common, on a
 // carpet of stray ions (onACarpet), as their law judges them on a grid of `step` that resolves
-// their sampling.
-bool ionCounts(const SpectrumPoints& points, double step)
+// their sampling (kResolvingShare; on a grid coarser than half the `expectedWidth` of a peak,
+// kCoarseResolvingShare).
+bool ionCounts(const SpectrumPoints& points, double step, double expectedWidth)
 {
   const double unit = countUnitOf(points);
-  if (!(unit > 0.0) || countShareOf(points, step) < kResolvingShare) return false;
+  const double resolving = step <= kResolvedWidthShare * expectedWidth ? kResolvingShare : kCoarseResolvingShare;
+  if (!(unit > 0.0) || countShareOf(points, step) < resolving) return false;
   std::size_t above = 0;
   std::size_t single = 0;
   for (const SpectrumPoint& p : points) {
@@ -1213,7 +1221,7 @@ const Spectrum::CountsJudged& Spectrum::countsJudged(const SpectrumPoints& point
   counts.share = countShareOf(*judged, step);
   counts.gridPointsPerSample = gridPointsPerSampleOf(*judged, step);
   counts.unit = countUnitOf(*judged);
-  counts.law = counts.unit > 0.0 && ionCounts(*judged, step);
+  counts.law = counts.unit > 0.0 && ionCounts(*judged, step, m_options.expectedPeakWidth());
   if (counts.law) {
     counts.origin = judged->front().mz;
     counts.sampling = countSamplingOf(*judged);
