@@ -613,3 +613,28 @@ TEST(MeasuredPoints, AtTheDefaultGridCountsSampledCoarserThanItsHalfStepKeepThei
   // On a grid of 100 points per Da, counts sampled every 0.003 are judged by the law.
   EXPECT_TRUE(countedAs(ionCounts(ions, 5, 0.02, 100.0, 1500.0, 1000.0 / 3.0), 100).second);
 }
+
+TEST(MeasuredPoints, IntensitiesStoredInStepsAreNotTakenForCountsOfSeveralUnits)
+{
+  // An instrument that stores its intensities in steps of 10 or 100 writes every point as a whole
+  // number of steps, the least above 0 one step: a floor of 20 +- 5 so stored holds most points at
+  // two steps (a floor of 200 +- 50 in steps of 100 alike). Taken for counts of a detector giving 10 units per ion, it was judged by the law of
+  // counts (lists other than before, a fifth more work). Counts of a detector giving several units
+  // per ion are as spread as their law makes them, and are counts still.
+  const std::vector<Envelope> envelopes = fragments(5, 40, 800.0, 32000.0);
+  const std::vector<Envelope> ions = fragments(5, 25, 20.0, 400.0);
+  for (const double stepOf : {10.0, 100.0}) {
+    SpectrumPoints points = rounded(envelopes, 5, 20.0, 5.0, -1.0);
+    for (raxoeng::SpectrumPoint& p : points) p.intensity = std::round(p.intensity / 10.0) * stepOf;
+    for (const uint32_t pointsPerDa : {10u, 100u}) {
+      EXPECT_FALSE(countedAs(points, pointsPerDa).first) << "steps of " << stepOf << ", " << pointsPerDa;
+    }
+  }
+  // Counts of 10 units an ion, on a sparse carpet and on one of 2 ions a point (as many points at
+  // one ion as at two), are counts.
+  for (const double carpet : {0.2, 2.0}) {
+    const std::pair<bool, bool> gain = countedAs(ionCounts(ions, 5, carpet, 100.0, 1500.0, 100.0, 10.0), 100);
+    EXPECT_TRUE(gain.first) << "carpet " << carpet;
+    EXPECT_TRUE(gain.second) << "carpet " << carpet;
+  }
+}

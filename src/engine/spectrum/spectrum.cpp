@@ -255,9 +255,11 @@ const double kSingleIonShare = 0.1;
 // where every intensity is a whole multiple of it and, for a unit of 1, a whole number (a detector
 // that gives several units per ion writes every count as that many units); 0 where they are not
 // counts. A unit other than 1 is taken only where the points show counts: at least
-// kSingleIonShare of them at one unit, and some at two (points that all hold one value
-// are not counts of a single ion each).
+// kSingleIonShare of them at one unit, spread as counts are (kCountSpread; points that all hold
+// one value are not counts of a single ion each).
 const double kWholeCountTolerance = 1e-9;
+
+const double kCountSpread = 1.0 / 3.0;
 
 double countUnitOf(const SpectrumPoints& points)
 {
@@ -276,16 +278,20 @@ double countUnitOf(const SpectrumPoints& points)
     if (std::fabs(ions - std::round(ions)) > kWholeCountTolerance * ions) return 0.0;
   }
   if (least == 1.0) return least;
+  // Counts are as spread as their law makes them, or more (a carpet and envelopes of many
+  // heights): the points at one, two and three ions (n1, n2, n3) hold n1 x n3 at least
+  // kCountSpread of n2 x n2 (2/3 for one Poisson law, whatever its mean; more for several). A floor
+  // rounded to steps of its own (an instrument storing intensities in steps of 10) holds most of
+  // its points at its level and few a step on either side: far less (0.06 for 20 +- 5 in steps of 10).
   std::size_t above = 0;
-  std::size_t single = 0;
-  bool two = false;
+  double counts[4] = {0.0, 0.0, 0.0, 0.0};
   for (const SpectrumPoint& p : points) {
     if (p.intensity > 0.0) ++above;
     const double ions = std::round(p.intensity / least);
-    if (p.intensity > 0.0 && ions == 1.0) ++single;
-    if (ions == 2.0) two = true;
+    if (p.intensity > 0.0 && ions <= 3.0) counts[static_cast<std::size_t>(ions)] += 1.0;
   }
-  return two && static_cast<double>(single) >= kSingleIonShare * static_cast<double>(above) ? least : 0.0;
+  const bool spread = counts[2] > 0.0 && counts[1] * counts[3] >= kCountSpread * counts[2] * counts[2];
+  return spread && counts[1] >= kSingleIonShare * static_cast<double>(above) ? least : 0.0;
 }
 
 // Whether the points are small counts of ions (countUnitOf): every intensity a whole number of
