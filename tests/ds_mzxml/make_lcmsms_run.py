@@ -37,6 +37,9 @@ the output is the clean run above, byte for byte):
                          Poisson law whose mean is the signal plus RATE ions a point (a carpet
                          of stray ions), and the points that counted 0 are left out; give
                          --heights of a few to some tens of ions
+  --gain G               with --poisson: every count written as G units (an instrument whose
+                         detector gives G units per ion: the least value kept is G, not 1)
+  --carpet-growth G      with --poisson: the carpet grows with m/z, RATE * (1 + G m/z / 1000)
   --round                every intensity stored rounded to a whole number (an instrument that
                          writes integers that are not counts of ions: a floor of tens, heights
                          of thousands), profile or centroided, before any threshold
@@ -155,7 +158,10 @@ def shaped_profile_points(rng, envs, low, high, shape, keep_floor):
     noise = numpy.random.default_rng(rng.getrandbits(32))
     if shape.poisson is not None:
         # Ion counting: whole counts, the zeros left out.
-        values = noise.poisson(signal + shape.poisson).astype(float)
+        rate = shape.poisson * (1.0 + shape.carpet_growth * x / 1000.0) if shape.carpet_growth else shape.poisson
+        values = noise.poisson(signal + rate).astype(float)
+        if shape.gain != 1.0:
+            values *= shape.gain
         kept = values > 0.0
         return [(float(m), float(v)) for m, v in zip(x[kept], values[kept])]
     values = signal * (1.0 + 0.03 * noise.standard_normal(count))
@@ -230,12 +236,16 @@ def main():
     parser.add_argument('--precursor-charges', type=lambda t: tuple(int(c) for c in t.split(',')),
                         default=PRECURSOR_CHARGES)
     parser.add_argument('--poisson', type=float, metavar='RATE')
+    parser.add_argument('--gain', type=float, default=1.0, metavar='G')
+    parser.add_argument('--carpet-growth', type=float, default=0.0, metavar='G')
     parser.add_argument('--round', action='store_true')
     parser.add_argument('--repeat', type=int, default=1)
     args = parser.parse_args()
     ROUND[0] = args.round
     if args.floor_growth and args.floor is None:
         parser.error('--floor-growth needs --floor')
+    if (args.gain != 1.0 or args.carpet_growth) and args.poisson is None:
+        parser.error('--gain and --carpet-growth need --poisson')
     if args.mix and (args.floor is None or args.zero_suppress is None):
         parser.error('--mix needs --floor and --zero-suppress')
     rng = random.Random(args.seed)

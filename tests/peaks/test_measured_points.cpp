@@ -59,18 +59,19 @@ SpectrumPoints aboveThreshold(const std::vector<Envelope>& envelopes, uint32_t s
   return kept;
 }
 
-// Ion counts every 0.01 over m/z 100-1500: a Poisson draw of the envelopes' signal plus a carpet
-// of `carpet` stray ions a point, the points that counted none left out.
+// Ion counts every 0.01 (or every 1 / `samplesPerDa`) over m/z 100-1500: a Poisson draw of the
+// envelopes' signal plus a carpet of `carpet` stray ions a point, the points that counted none left
+// out, each count written as `gain` units (a detector that gives several units per ion).
 SpectrumPoints ionCounts(const std::vector<Envelope>& envelopes, uint32_t seed, double carpet, double from = 100.0,
-                         double to = 1500.0)
+                         double to = 1500.0, double samplesPerDa = 100.0, double gain = 1.0)
 {
-  const SpectrumPoints signal = peaks_test::syntheticProfile(from, to, 100.0, envelopes, 0.0, 0.0, seed);
+  const SpectrumPoints signal = peaks_test::syntheticProfile(from, to, samplesPerDa, envelopes, 0.0, 0.0, seed);
   std::mt19937 random(seed + 2000);
   SpectrumPoints kept;
   for (const raxoeng::SpectrumPoint& p : signal) {
     std::poisson_distribution<int> ions(std::max(0.0, p.intensity) + carpet);
     const int count = ions(random);
-    if (count > 0) kept.push_back({p.mz, static_cast<double>(count)});
+    if (count > 0) kept.push_back({p.mz, gain * static_cast<double>(count)});
   }
   return kept;
 }
@@ -230,6 +231,8 @@ TEST(MeasuredPoints, RoundedIntensitiesAreNotJudgedAsIonCounts)
       {"floor 20 +- 5, rounded", rounded(envelopes, 5, 20.0, 5.0, -1.0), false},
       {"ion counts on 0.02 a point", ionCounts(ions, 5, 0.02), true},
       {"ion counts on 1 a point", ionCounts(ions, 5, 1.0), true},
+      // A detector that gives 5 units per ion: counts still, the least point one ion.
+      {"ion counts on 0.02 a point, 5 units an ion", ionCounts(ions, 5, 0.02, 100.0, 1500.0, 100.0, 5.0), true},
       // Envelopes alone: no carpet for the law to tell a peak from.
       {"ion counts, no carpet, envelopes of some hundreds", ionCounts(manyIons, 5, 0.0), false},
   };
@@ -512,5 +515,126 @@ TEST(MeasuredPoints, IonCountsOnAGridFinerThanTheirSamplingKeepTheirEnvelopes)
     EXPECT_GE(finer.envelopes + 1, atSampling.envelopes)
         << "seed " << seed << ": at 1,000 points per Da " << finer.envelopes << " envelopes of " << finer.peaks
         << " peaks, at 100 " << atSampling.envelopes << " of " << atSampling.peaks;
+  }
+}
+
+TEST(MeasuredPoints, IonCountsAreJudgedByTheirLawWhateverTheGainTheSamplingAndTheCarpet)
+{
+  // Envelopes of a few to some tens of ions at their top, at 100 points per Da, stored as other
+  // instruments store counts. A detector that gives 5 or 20 units per ion (the least point 5 or 20,
+  // not 1) was not taken for counts at all: its carpet was fitted as envelopes, 90% of the peaks
+  // near none. Counts sampled every 0.05 on the grid of 0.01 were counted at every grid point
+  // between two samples, each ion five times over: a lone count of the carpet was a peak. On a
+  // sparse carpet (0.005 ions a point), above the last envelope the counts stand alone and the
+  // least spacing of two of them (tenths of an m/z) stood for the sampling step: a line from each
+  // lone count down to a 0 that far away held several ions, and was fitted as envelopes.
+  struct Case {
+    const char* name;
+    double carpet;
+    double samplesPerDa;
+    double gain;
+    double to;                // the last m/z sampled (the envelopes lie in 150-1400)
+    std::size_t found;        // of 25 envelopes at least, each seed
+    std::size_t unexplained;  // peaks near no envelope at most, each seed
+  };
+  // Found / near none, seeds 5-6, before: 18 / 256-276 at gains 5 and 20, 24 / 5-6 every 0.05,
+  // 21-24 / 4-10 on 0.005, 11-13 / 202-220 every 0.003 (a grid point sums 3 points as sampled, and
+  // the counts were judged by no test); now 22-24 / 0-3 at gains 5 and 20 (as at 1), 24 / 3 every
+  // 0.05, 21-24 / 1-2 on 0.005, 19-22 / 0-1 every 0.003.
+  const std::vector<Case> cases = {
+      {"gain 5", 0.02, 100.0, 5.0, 1500.0, 20, 4},
+      {"gain 20", 0.02, 100.0, 20.0, 1500.0, 20, 4},
+      {"sampled every 0.05", 0.02, 20.0, 1.0, 1500.0, 15, 3},
+      {"sampled every 0.003", 0.02, 1000.0 / 3.0, 1.0, 1500.0, 17, 3},
+      {"carpet 0.005, lone counts up to 1600", 0.005, 100.0, 1.0, 1600.0, 20, 3},
+  };
+  for (const Case& c : cases) {
+    for (const uint32_t seed : {5u, 6u}) {
+      const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
+      const Found found = detected(ionCounts(envelopes, seed, c.carpet, 100.0, c.to, c.samplesPerDa, c.gain),
+                                   envelopes, 100);
+      const std::string name = std::string(c.name) + ", seed " + std::to_string(seed) + ": " +
+                               std::to_string(found.peaks) + " peaks, " + std::to_string(found.envelopes) +
+                               " envelopes, " + std::to_string(found.unexplained) + " near none";
+      EXPECT_GE(found.envelopes, c.found) << name;
+      EXPECT_LE(found.unexplained, c.unexplained) << name;
+    }
+  }
+}
+
+TEST(MeasuredPoints, IonCountsPutOnAGridInPiecesAreJudgedAsAWhole)
+{
+  // Ion counts every 0.01 over m/z 100-1500 on a sparse carpet, on a grid of 1,000 points per Da:
+  // no grid is built over the long stretches between counts past a budget, and the spectrum is put
+  // on its grid in pieces, most of them a lone count. Each piece judged its own points and set the
+  // spectrum's count share, grid points per sample and ion counting: the last piece, a lone count,
+  // decided for them all (a grid point per sample of 1), and the counts of each piece were bounded
+  // by a sampling step read from its own few points. Judged as a whole: 10 grid points a sample,
+  // as the spectrum shows in one piece.
+  struct Case {
+    const char* name;
+    double carpet;
+    double samplesPerDa;
+    double gain;
+    double gridPointsPerSample;
+  };
+  const std::vector<Case> cases = {
+      {"carpet 0.02", 0.02, 100.0, 1.0, 10.0},
+      {"carpet 0.005, 5 units an ion", 0.005, 100.0, 5.0, 10.0},
+      {"carpet 0.02, sampled every 0.005", 0.02, 200.0, 1.0, 5.0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Envelope> envelopes = fragments(6, 25, 10.0, 200.0);
+    const SpectrumPoints points = ionCounts(envelopes, 6, c.carpet, 100.0, 1500.0, c.samplesPerDa, c.gain);
+    raxoeng::ProcOpts options;
+    options.setRegriddingPointsPerDa(raxoeng::optionScanType(2), 1000);
+    const SmartPtr<Spectrum> spectrum = preparedScan(points, options);
+    EXPECT_TRUE(spectrum->ionCounted()) << c.name;
+    EXPECT_NEAR(spectrum->gridPointsPerSample(), c.gridPointsPerSample, 1e-6) << c.name;
+    EXPECT_NEAR(spectrum->countShare(), 1.0, 1e-12) << c.name;
+    EXPECT_NEAR(spectrum->countUnit(), c.gain, 1e-12) << c.name;
+  }
+}
+
+TEST(MeasuredPoints, AtTheDefaultGridCountsSampledCoarserThanItsHalfStepKeepTheirJudgement)
+{
+  // A grid that sums a few points as sampled (every 0.003-0.005 on a grid of 0.01) judges their
+  // counts by the law of counts. The default grid (10 points per Da) is as coarse as a peak: counts
+  // sampled every 0.025-0.05 summed two to four to a grid point there lost envelopes when so judged
+  // (found with charge 42.1 to 41.1% of a generated run sampled every 0.05), and keep the judgement
+  // a grid coarser than their sampling always gave them.
+  const std::vector<Envelope> ions = fragments(5, 25, 20.0, 400.0);
+  for (const double samplesPerDa : {20.0, 25.0, 40.0}) {
+    const SpectrumPoints points = ionCounts(ions, 5, 0.02, 100.0, 1500.0, samplesPerDa);
+    const std::pair<bool, bool> judged = countedAs(points, 10);
+    EXPECT_TRUE(judged.first) << samplesPerDa << " samples per Da";
+    EXPECT_FALSE(judged.second) << samplesPerDa << " samples per Da";
+  }
+  // On a grid of 100 points per Da, counts sampled every 0.003 are judged by the law.
+  EXPECT_TRUE(countedAs(ionCounts(ions, 5, 0.02, 100.0, 1500.0, 1000.0 / 3.0), 100).second);
+}
+
+TEST(MeasuredPoints, IntensitiesStoredInStepsAreNotTakenForCountsOfSeveralUnits)
+{
+  // An instrument that stores its intensities in steps of 10 or 100 writes every point as a whole
+  // number of steps, the least above 0 one step: a floor of 20 +- 5 so stored holds most points at
+  // two steps (a floor of 200 +- 50 in steps of 100 alike). Taken for counts of a detector giving 10 units per ion, it was judged by the law of
+  // counts (lists other than before, a fifth more work). Counts of a detector giving several units
+  // per ion are as spread as their law makes them, and are counts still.
+  const std::vector<Envelope> envelopes = fragments(5, 40, 800.0, 32000.0);
+  const std::vector<Envelope> ions = fragments(5, 25, 20.0, 400.0);
+  for (const double stepOf : {10.0, 100.0}) {
+    SpectrumPoints points = rounded(envelopes, 5, 20.0, 5.0, -1.0);
+    for (raxoeng::SpectrumPoint& p : points) p.intensity = std::round(p.intensity / 10.0) * stepOf;
+    for (const uint32_t pointsPerDa : {10u, 100u}) {
+      EXPECT_FALSE(countedAs(points, pointsPerDa).first) << "steps of " << stepOf << ", " << pointsPerDa;
+    }
+  }
+  // Counts of 10 units an ion, on a sparse carpet and on one of 2 ions a point (as many points at
+  // one ion as at two), are counts.
+  for (const double carpet : {0.2, 2.0}) {
+    const std::pair<bool, bool> gain = countedAs(ionCounts(ions, 5, carpet, 100.0, 1500.0, 100.0, 10.0), 100);
+    EXPECT_TRUE(gain.first) << "carpet " << carpet;
+    EXPECT_TRUE(gain.second) << "carpet " << carpet;
   }
 }

@@ -33,7 +33,8 @@ const double kMadFactor = 0.6743088334457181;
 const double kStandsOut = 7.0;
 // On small counts of ions, the chance allowed that a spectrum holds a peak that the carpet of stray
 // ions alone made (PeakPicker::countsByChance): the chance a candidate may have is this over the
-// positions of the spectrum, each a place the carpet could have made one.
+// positions of the spectrum, each a place the carpet could have made one (its points as sampled:
+// on a grid finer than the sampling, the grid points over the grid points per sample).
 const double kChanceOfAFalsePeak = 0.01;
 // The points of a candidate whose counts are weighed: where its model reaches this share of its
 // top (the half-height widths of its tallest isotopes).
@@ -664,7 +665,12 @@ double PeakPicker::countsByChance(uint32_t first, uint32_t last, double height)
     counted += measured;
     expected += carpet + explained;
   }
-  return math_xtra::poissonTailAtLeast(counted / countVariance, expected / countVariance);
+  // On a grid finer than the sampling, the grid points between two points as sampled interpolate
+  // between the same two counts: summed per grid point, every ion would be counted that many times
+  // over, and a sparse carpet would count as many ions as a peak. The ions are counted per point as
+  // sampled.
+  const double perSample = countVariance * gridPointsPerSample();
+  return math_xtra::poissonTailAtLeast(counted / perSample, expected / perSample);
 }
 
 void PeakPicker::signalChanged(uint32_t first, uint32_t last)
@@ -1245,7 +1251,8 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // before count as many ions as the candidate's points (countsByChance), whatever the floor.
     const bool aboveFloor = !(floorHeight >= kFloorShare * height) || (height - floorHeight) * m_snScale >= minSn;
     const bool standsOut = std::isnan(byChance) ? aboveFloor && significance >= kStandsOut
-                                                : byChance <= kChanceOfAFalsePeak / static_cast<double>(n);
+                                                : byChance <= kChanceOfAFalsePeak * gridPointsPerSample() /
+                                                                  static_cast<double>(n);
     const bool accepted = measured && peak.rho >= minRho && peak.snRatio >= minSn && standsOut &&
                           sigmaMin <= sigmaW && sigmaW <= sigmaMax;
     if (accepted) {

@@ -233,7 +233,7 @@ const std::size_t kCarpetNeighbours = 7;
 // and move the median little, however many ions they hold; a carpet sparser than a few ions a
 // block is measured on longer blocks rather than taken for none. `counts` holds the counts (one
 // count is `perCount`) of the points [0, measured) that lie in `ranges` (all of them without
-// ranges). Where even the longest blocks (kCarpetLongestBlock, and kCarpetBlocks of them at
+// ranges; on a grid finer than the sampling, `perCount` counts the grid points per sample too). Where even the longest blocks (kCarpetLongestBlock, and kCarpetBlocks of them at
 // least) count none at their median, no carpet is measured: 0 (the counts are envelopes alone,
 // whose ions blocks of many envelopes would take for a carpet), and `local` is left empty.
 // Otherwise `local` gets the carpet at each of the points [0, measured): a carpet need not be even
@@ -609,7 +609,8 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   } else {
     m_nmean.clear();
     math_xtra::resizePolled(m_nmean, n, throwIfCancelled);
-    m_resolves_sampling = spectrum.countShare() >= 0.5;
+    // Counts judged by their law are judged on a grid that sums a few points as sampled too.
+    m_resolves_sampling = spectrum.countShare() >= 0.5 || spectrum.ionCounted();
     m_grid_points_per_sample = spectrum.gridPointsPerSample();
     // Where points were left out the signal holds 0: they are marked, to be judged as what they
     // are (values between 0 and the threshold), not as points measured at 0.
@@ -709,8 +710,9 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
                                                       std::ldexp(piece.spread, -scaleExponent) / scaledSd});
     }
   }
-  // A count's variance is its expected value: in units of the noise level, that value over the level.
-  if (spectrum.counted()) m_count_variance = spectrum.countShare() / m_sd;
+  // A count's variance is its expected value: in units of the noise level, that value over the level
+  // (times the intensity one ion stands for, where a detector gives several units per ion).
+  if (spectrum.counted()) m_count_variance = spectrum.countShare() * spectrum.countUnit() / m_sd;
   m_count_law = m_count_variance > 0.0 && spectrum.ionCounted();
   if (scaleExponent != 0) {
     for (double& value : m_nmean) value = std::ldexp(value, scaleExponent);
@@ -809,7 +811,9 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
     if (!(m_count_variance > 0.0)) return;
     m_counts = m_full;
     if (!m_count_law) return;
-    m_count_carpet = countCarpetOf(m_counts, 1.0 / m_count_variance, n, m_ranges, m_count_carpets);
+    // On a grid finer than the sampling, the grid points between two points as sampled interpolate
+    // the same two counts: a block's ions are counted per point as sampled.
+    m_count_carpet = countCarpetOf(m_counts, m_grid_points_per_sample / m_count_variance, n, m_ranges, m_count_carpets);
     if (!(m_count_carpet > 0.0)) {
       for (std::size_t i = 0; i < n; ++i) m_full[i] = std::max(0.0, m_full[i]);
       return;

@@ -250,18 +250,6 @@ std::pair<bool, bool> flankFeet(const SpectrumPoints& points, std::size_t from, 
   return {first, last};
 }
 
-// Whether the points are small counts of ions: every intensity a whole number, the least above 0
-// a single ion.
-bool smallCounts(const SpectrumPoints& points)
-{
-  double least = 0.0;
-  for (const SpectrumPoint& p : points) {
-    if (!(p.intensity >= 0.0) || p.intensity != std::floor(p.intensity)) return false;
-    if (p.intensity > 0.0 && (least == 0.0 || p.intensity < least)) least = p.intensity;
-  }
-  return least == 1.0;
-}
-
 // The share of the points above 0 that small counts of ions hold at a single ion, at least, for
 // the counting law to judge them (ionCounts). Counts on a carpet of up to a few ions a point, or
 // of envelopes of a few to some hundreds of ions, hold one in five or more of their points at one
@@ -270,11 +258,69 @@ bool smallCounts(const SpectrumPoints& points)
 // most, and their noise is not the counting law's.
 const double kSingleIonShare = 0.1;
 
+// The unit one ion stands for when the points are counts of ions: the least intensity above 0,
+// where every intensity is a whole multiple of it and, for a unit of 1, a whole number (a detector
+// that gives several units per ion writes every count as that many units); 0 where they are not
+// counts. A unit other than 1 is taken only where the points show counts: at least
+// kSingleIonShare of them at one unit, spread as counts are (kCountSpread; points that all hold
+// one value are not counts of a single ion each).
+const double kWholeCountTolerance = 1e-9;
+
+const double kCountSpread = 1.0 / 3.0;
+
+double countUnitOf(const SpectrumPoints& points)
+{
+  double least = 0.0;
+  for (const SpectrumPoint& p : points) {
+    if (!(p.intensity >= 0.0)) return 0.0;
+    if (p.intensity > 0.0 && (least == 0.0 || p.intensity < least)) least = p.intensity;
+  }
+  if (!(least > 0.0)) return 0.0;
+  for (const SpectrumPoint& p : points) {
+    if (least == 1.0) {
+      if (p.intensity != std::floor(p.intensity)) return 0.0;
+      continue;
+    }
+    const double ions = p.intensity / least;
+    if (std::fabs(ions - std::round(ions)) > kWholeCountTolerance * ions) return 0.0;
+  }
+  if (least == 1.0) return least;
+  // Counts are as spread as their law makes them, or more (a carpet and envelopes of many
+  // heights): the points at one, two and three ions (n1, n2, n3) hold n1 x n3 at least
+  // kCountSpread of n2 x n2 (2/3 for one Poisson law, whatever its mean; more for several). A floor
+  // rounded to steps of its own (an instrument storing intensities in steps of 10) holds most of
+  // its points at its level and few a step on either side: far less (0.06 for 20 +- 5 in steps of 10).
+  std::size_t above = 0;
+  double counts[4] = {0.0, 0.0, 0.0, 0.0};
+  for (const SpectrumPoint& p : points) {
+    if (p.intensity > 0.0) ++above;
+    const double ions = std::round(p.intensity / least);
+    if (p.intensity > 0.0 && ions <= 3.0) counts[static_cast<std::size_t>(ions)] += 1.0;
+  }
+  const bool spread = counts[2] > 0.0 && counts[1] * counts[3] >= kCountSpread * counts[2] * counts[2];
+  return spread && counts[1] >= kSingleIonShare * static_cast<double>(above) ? least : 0.0;
+}
+
+// Whether the points are small counts of ions (countUnitOf): every intensity a whole number of
+// the least above 0, a single ion.
+bool smallCounts(const SpectrumPoints& points)
+{
+  return countUnitOf(points) > 0.0;
+}
+
 // The share of a grid point that one point as sampled must stand for (countShareOf) for the law
-// of counts to judge them: on a grid that resolves the sampling. A grid point coarser than that
+// of counts to judge them: on a grid that resolves the sampling, or sums a few points as sampled
+// (counts sampled every 0.003 on a grid of 0.01: the ions a grid point sums are counts still, and
+// no other test judged them, 89% of the peaks near no envelope). A grid point coarser than that
 // averages many points, counted and left out, and the counts keep the judgement they had (their
-// counting noise in the measured-points test, 0 where points were left out).
-const double kResolvingShare = 0.5;
+// counting noise in the measured-points test, 0 where points were left out). A grid that sums a
+// few points as sampled is judged so only where it resolves the peaks still (a step no more than
+// kResolvedWidthShare of the expected peak width); a grid as coarse as the peaks (the default 10
+// points per Da) judges its counts by the law only where it resolves their sampling
+// (kCoarseResolvingShare), as it always did.
+const double kResolvingShare = 0.25;
+const double kCoarseResolvingShare = 0.5;
+const double kResolvedWidthShare = 0.5;
 
 double countShareOf(const SpectrumPoints& points, double step);
 
@@ -285,11 +331,11 @@ const double kCarpetWindowSteps = 64.0;
 const double kCarpetLongestWindow = 1024.0;
 const std::size_t kCarpetWindows = 16;
 
-// Whether the counts stand on a carpet of stray ions: the median window of the m/z axis counts
-// one ion or more. Envelopes alone, with the points between them counting none, leave most windows
+// Whether the counts (one ion `unit`) stand on a carpet of stray ions: the median window of the
+// m/z axis counts one ion or more. Envelopes alone, with the points between them counting none, leave most windows
 // empty: the law of counts adds nothing to the points' own noise there (the measured-points
 // test), and their points left out are bounded as a profile's are.
-bool onACarpet(const SpectrumPoints& points)
+bool onACarpet(const SpectrumPoints& points, double unit)
 {
   double sampling = 0.0;
   for (std::size_t i = 1; i < points.size(); ++i) {
@@ -310,24 +356,27 @@ bool onACarpet(const SpectrumPoints& points)
       const std::size_t at = static_cast<std::size_t>((p.mz - points.front().mz) / width);
       if (at < windows) sums[at] += p.intensity;
     }
-    if (math_xtra::median(sums) >= 1.0) return true;
+    if (math_xtra::median(sums) >= unit) return true;
   }
   return false;
 }
 
 // Whether the points are small counts of ions (smallCounts) whose single ions are common, on a
 // carpet of stray ions (onACarpet), as their law judges them on a grid of `step` that resolves
-// their sampling.
-bool ionCounts(const SpectrumPoints& points, double step)
+// their sampling (kResolvingShare; on a grid coarser than half the `expectedWidth` of a peak,
+// kCoarseResolvingShare).
+bool ionCounts(const SpectrumPoints& points, double step, double expectedWidth)
 {
-  if (!smallCounts(points) || countShareOf(points, step) < kResolvingShare) return false;
+  const double unit = countUnitOf(points);
+  const double resolving = step <= kResolvedWidthShare * expectedWidth ? kResolvingShare : kCoarseResolvingShare;
+  if (!(unit > 0.0) || countShareOf(points, step) < resolving) return false;
   std::size_t above = 0;
   std::size_t single = 0;
   for (const SpectrumPoint& p : points) {
     if (p.intensity > 0.0) ++above;
-    if (p.intensity == 1.0) ++single;
+    if (p.intensity > 0.0 && std::round(p.intensity / unit) == 1.0) ++single;
   }
-  return static_cast<double>(single) >= kSingleIonShare * static_cast<double>(above) && onACarpet(points);
+  return static_cast<double>(single) >= kSingleIonShare * static_cast<double>(above) && onACarpet(points, unit);
 }
 
 // The gaps a grid of `step` is built over (neighbours more than `gap` apart) where nothing was
@@ -833,12 +882,14 @@ const double kCountSamplingWindow = 10.0;
 // is finer than the step there, so this never takes two points sampled next to each other for
 // points apart). A line drawn from one lone count to the next stood, on a carpet of a few
 // hundredths of an ion a point, at many times the ions counted, and was fitted as envelopes.
-// Where no two neighbouring points at or above a place show the step, the place is bounded as
-// before (0 one grid step inside each side of a gap).
-SpectrumPoints withCountedZeros(const SpectrumPoints& points, double gap, double step)
+// Where no two neighbouring points anywhere show the step, the place is bounded as before (0 one
+// grid step inside each side of a gap).
+// The sampling step of counts in each window of kCountSamplingWindow from the first point's m/z
+// (withCountedZeros).
+std::vector<double> countSamplingOf(const SpectrumPoints& points)
 {
   const std::size_t n = points.size();
-  if (n < 2) return points;
+  if (n < 2) return {};
   const double origin = points.front().mz;
   const std::size_t windows =
       static_cast<std::size_t>(std::max(0.0, (points.back().mz - origin) / kCountSamplingWindow)) + 1;
@@ -855,6 +906,29 @@ SpectrumPoints withCountedZeros(const SpectrumPoints& points, double gap, double
     }
   }
   for (std::size_t w = windows - 1; w > 0; --w) least[w - 1] = std::min(least[w - 1], least[w]);
+  // Nor does it grow faster than the square of the m/z (a step even in frequency, at the most): where
+  // the counts above an m/z stand alone, a step no finer than the least spacing of two of them
+  // (tenths of an m/z on a sparse carpet) stood for the sampling, and a line from each lone count
+  // to a 0 that far away counted it many times over.
+  for (std::size_t w = 1; w < windows; ++w) {
+    const double growth = (origin + (static_cast<double>(w) + 0.5) * kCountSamplingWindow) /
+                          (origin + (static_cast<double>(w) - 0.5) * kCountSamplingWindow);
+    least[w] = std::min(least[w], least[w - 1] * growth * growth);
+  }
+  return least;
+}
+
+// `least` is the sampling step of each window from `origin` (countSamplingOf), taken from these
+// points or from all the points of a spectrum these are a piece of.
+SpectrumPoints withCountedZeros(const SpectrumPoints& points, double origin, const std::vector<double>& least,
+                                double gap, double step)
+{
+  const std::size_t n = points.size();
+  if (n < 2 || least.empty()) return points;
+  const std::size_t windows = least.size();
+  const auto windowOf = [&](double mz) {
+    return std::min(windows - 1, static_cast<std::size_t>(std::max(0.0, (mz - origin) / kCountSamplingWindow)));
+  };
   SpectrumPoints result;
   result.reserve(2 * n + 16);
   result.push_back(points[0]);
@@ -1039,6 +1113,7 @@ PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32
   copy->m_leftOutLevel = m_leftOutLevel;
   copy->m_censoredFloor = m_censoredFloor;
   copy->m_counted = m_counted;
+  copy->m_countUnit = m_countUnit;
   copy->m_ionCounted = m_ionCounted;
   copy->m_countShare = m_countShare;
   copy->m_fromCentroids = m_fromCentroids;
@@ -1277,6 +1352,12 @@ void Spectrum::rebuildInPieces(double step, double margin, const std::function<v
   std::unique_ptr<SpectrumPoints> pieces(new SpectrumPoints());
   // The gaps each piece's grid is built over.
   Stretches unmeasured;
+  // What the counts show is judged on every point, not on a piece's (countsJudged): a piece of a
+  // single point, or of a few lone counts, would otherwise decide the count share, the grid
+  // points per sample and the ion counting of the whole spectrum, and bound its counts by a
+  // sampling step read from its own few points.
+  m_wholePoints = whole;
+  m_wholeJudged = false;
   try {
     std::size_t begin = 0;
     for (std::size_t k = 0; k <= splits.size(); ++k) {
@@ -1296,6 +1377,8 @@ void Spectrum::rebuildInPieces(double step, double margin, const std::function<v
       begin = end;
     }
   } catch (...) {
+    m_wholePoints = PAL::SmartPtr<SpectrumPoints>();
+    m_wholeJudged = false;
     m_points = whole;
     m_format = format;
     m_gridState = gridState;
@@ -1303,6 +1386,8 @@ void Spectrum::rebuildInPieces(double step, double margin, const std::function<v
     m_unmeasured = wholeUnmeasured;
     throw;
   }
+  m_wholePoints = PAL::SmartPtr<SpectrumPoints>();
+  m_wholeJudged = false;
   replacePoints(pieces.release(), m_stepping);
   m_gridState = 1;
   m_unmeasured = joined(wholeUnmeasured, unmeasured);
@@ -1354,6 +1439,54 @@ void Spectrum::regrid(const EventSocketPtr& socket, double step, bool force)
 // Each output point at g = i x step stands for the cell [g - step/2, g + step/2]: the mean
 // of the piecewise-linear input over the cell, or the input interpolated at g when no
 // input point lies inside the cell.
+// The unit of one ion of counts put on a grid in pieces, or summed: the least any piece or spectrum
+// shows (a piece of a few counts, all of them two ions or more, shows a multiple of it).
+void Spectrum::takeCountUnit(double unit)
+{
+  m_countUnit = m_countUnit > 0.0 ? std::min(m_countUnit, unit) : unit;
+}
+
+const Spectrum::CountsJudged& Spectrum::countsJudged(const SpectrumPoints& points, double step)
+{
+  if (m_wholePoints && m_wholeJudged) return m_countsJudged;
+  // A spectrum rebuilt in pieces is judged on all its points (points of one m/z merged, as each
+  // piece's are), once; any other on its own points.
+  SpectrumPoints merged;
+  const SpectrumPoints* judged = &points;
+  if (m_wholePoints) {
+    judged = m_wholePoints.get();
+    if (hasRepeats(*judged)) {
+      merged = mergedRepeats(*judged);
+      judged = &merged;
+    }
+  }
+  CountsJudged counts;
+  // The sampling is read once: every rule that asks for it gets the same value.
+  const double sampling = leastSpacing(*judged);
+  counts.share = countShareAt(sampling, step);
+  counts.gridPointsPerSample = gridPointsPerSampleAt(sampling, step);
+  counts.unit = countUnitOf(*judged);
+  counts.law = counts.unit > 0.0 && ionCounts(*judged, step, m_options.expectedPeakWidth());
+  if (counts.law) {
+    counts.origin = judged->front().mz;
+    counts.sampling = countSamplingOf(*judged);
+  }
+  m_countsJudged = std::move(counts);
+  m_wholeJudged = static_cast<bool>(m_wholePoints);
+  return m_countsJudged;
+}
+
+void Spectrum::takeCounts(const CountsJudged& counts)
+{
+  m_countShare = counts.share;
+  m_gridPointsPerSample = counts.gridPointsPerSample;
+  if (counts.unit > 0.0) {
+    m_counted = true;
+    takeCountUnit(counts.unit);
+  }
+  if (counts.law) m_ionCounted = true;
+}
+
 void Spectrum::regridPoints(double step)
 {
   // Points of one m/z are merged first: a line between two of them has no slope to interpolate.
@@ -1372,16 +1505,14 @@ void Spectrum::regridPoints(double step)
   m_gapJudgementWork += judged.feetRead;
   SpectrumPoints bounded;
   bool lowered = false;
-  // The sampling is read once: every rule below that asks for it gets the same value.
-  const double sampling = leastSpacing(*source);
-  const double share = countShareAt(sampling, step);
-  const double leftOut = leftOutLevelOf(*source, judged, share < 0.5, &lowered);
+  const CountsJudged& counts = countsJudged(*source, step);
+  const double leftOut = leftOutLevelOf(*source, judged, counts.share < 0.5, &lowered);
   // Counts of ions hold 0 again next to every count where the points that counted none were left
   // out, dense carpet or sparse (withCountedZeros); other whole-numbered points that reach a
   // single unit hold 0 where points were left out (withLeftOutPlaces), as before.
-  const bool counted = smallCounts(*source);
-  const bool law = counted && ionCounts(*source, step);
-  if (law) bounded = withCountedZeros(*source, gap, step);
+  const bool counted = counts.unit > 0.0;
+  const bool law = counts.law;
+  if (law) bounded = withCountedZeros(*source, counts.origin, counts.sampling, gap, step);
   // A floor whose upper tail stands above the threshold as lone points left its other points out
   // (censoredFloorOf): its grid holds 0 where it left them out, as any profile stored without its
   // floor, even where the points stand too few a run for a level to stand for them. A line drawn
@@ -1389,7 +1520,7 @@ void Spectrum::regridPoints(double step)
   // threshold, fitted as broad envelopes.
   // On a grid that averages many points as sampled (countShareOf under 0.5) each grid point mixes
   // points kept and left out, and the floor is judged as before.
-  const bool resolving = share >= 0.5;
+  const bool resolving = counts.share >= 0.5;
   const CensoredFloor censored =
       counted || !resolving ? CensoredFloor() : censoredFloorOf(*source, CensoredFloor());
   const bool leftOutPlaces = leftOut > 0.0 || censored.spread > 0.0;
@@ -1401,10 +1532,7 @@ void Spectrum::regridPoints(double step)
     if (leftOut > 0.0) m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
   }
   if (censored.spread > 0.0) m_censoredFloor = censored;
-  m_countShare = share;
-  m_gridPointsPerSample = gridPointsPerSampleAt(sampling, step);
-  if (counted) m_counted = true;
-  if (law) m_ionCounted = true;
+  takeCounts(counts);
   for (std::size_t i = 1; i < source->size() && !leftOutPlaces && !law; ++i) {
     const SpectrumPoint& left = (*source)[i - 1];
     const SpectrumPoint& right = (*source)[i];
@@ -1567,14 +1695,10 @@ void Spectrum::reparsePoints()
     }
     const GapsJudged judged = judgedGaps(input, gapWidth(m_stepping), m_stepping);
     m_gapJudgementWork += judged.feetRead;
-    const double sampling = leastSpacing(input);
-    const double share = countShareAt(sampling, m_stepping);
-    m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged, share < 0.5));
-    if (!smallCounts(input) && share >= 0.5) m_censoredFloor = censoredFloorOf(input, m_censoredFloor);
-    m_countShare = share;
-    m_gridPointsPerSample = gridPointsPerSampleAt(sampling, m_stepping);
-    if (smallCounts(input)) m_counted = true;
-    if (ionCounts(input, m_stepping)) m_ionCounted = true;
+    const CountsJudged& counts = countsJudged(input, m_stepping);
+    m_leftOutLevel = std::max(m_leftOutLevel, leftOutLevelOf(input, judged, counts.share < 0.5));
+    if (!(counts.unit > 0.0) && counts.share >= 0.5) m_censoredFloor = censoredFloorOf(input, m_censoredFloor);
+    takeCounts(counts);
     replacePoints(grid.release(), m_stepping);
     recordUnmeasured(judged.gaps);
   }
@@ -1607,6 +1731,7 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
       m_leftOutLevel = other->m_leftOutLevel;
       m_censoredFloor = other->m_censoredFloor;
       m_counted = other->m_counted;
+      m_countUnit = other->m_countUnit;
       m_ionCounted = other->m_ionCounted;
       m_countShare = other->m_countShare;
       m_gridPointsPerSample = other->m_gridPointsPerSample;
@@ -1822,6 +1947,7 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   }
   // A sum of counts is a count.
   m_counted = m_counted && other.m_counted;
+  if (other.m_countUnit > 0.0) takeCountUnit(other.m_countUnit);
   m_ionCounted = m_ionCounted && other.m_ionCounted;
   m_countShare = std::max(m_countShare, other.m_countShare);
   m_gridPointsPerSample = std::max(m_gridPointsPerSample, other.m_gridPointsPerSample);

@@ -150,6 +150,9 @@ public:
   // Whether the spectrum's points were small counts of ions (whole numbers, the least above 0 a
   // single ion) when it was put on a grid: their noise is that of counting (Poisson).
   bool counted() const { return m_counted; }
+  // With counted, the intensity one ion stands for (the least above 0; 1 for whole counts, more
+  // for a detector that gives several units per ion).
+  double countUnit() const { return m_countUnit > 0.0 ? m_countUnit : 1.0; }
   // Whether those counts were small enough for their law to tell a peak (at least a tenth of the
   // points above 0 a single ion: a sparse carpet of stray ions, envelopes of a few ions), stood on
   // a carpet of stray ions and were put on a grid that resolves their sampling: such counts are
@@ -197,6 +200,21 @@ private:
   void mergeProfiles(Spectrum& other, const EventSocketPtr& log);
   void mergeWithFallback(const PAL::SmartPtr<Spectrum>& other, const EventSocketPtr& log);
   void regridPoints(double step);
+  void takeCountUnit(double unit);
+  // What the counts show (countShareOf, gridPointsPerSampleOf, countUnitOf, ionCounts and the
+  // sampling step of each window of counts), judged once on all the points of a spectrum rebuilt
+  // in pieces (rebuildInPieces): a piece is put on its grid by what the whole spectrum shows, and
+  // every piece sets the spectrum's properties alike, whichever comes last.
+  struct CountsJudged {
+    double share = 1.0;
+    double gridPointsPerSample = 1.0;
+    double unit = 0.0;  // 0: not counts
+    bool law = false;
+    double origin = 0.0;
+    std::vector<double> sampling;  // with law, the least spacing of counts in each window from origin
+  };
+  const CountsJudged& countsJudged(const SpectrumPoints& points, double step);
+  void takeCounts(const CountsJudged& counts);
   // Adds the stretches of `gaps` to the gap record.
   void recordUnmeasured(const std::vector<std::pair<double, double>>& gaps);
   // After one of this spectrum and `other` (whose point vectors were `mine` and `theirs`) was
@@ -238,6 +256,11 @@ private:
   double m_leftOutLevel = 0.0;
   CensoredFloor m_censoredFloor;
   bool m_counted = false;
+  double m_countUnit = 0.0;  // 0 until counts were seen
+  // While a spectrum is rebuilt in pieces, its points as a whole and what its counts show.
+  PAL::SmartPtr<SpectrumPoints> m_wholePoints;
+  bool m_wholeJudged = false;
+  CountsJudged m_countsJudged;
   bool m_ionCounted = false;
   uint64_t m_gapJudgementWork = 0;
   double m_countShare = 1.0;
