@@ -10,7 +10,8 @@ namespace raxoeng {
 
 RefineObjective::RefineObjective(const Signal& signal, int16_t charge, double sigmaMin, double sigmaMax)
     : m_signal(signal), m_charge(charge), m_sigmaMin(sigmaMin), m_sigmaMax(sigmaMax),
-      m_massMin(charge * signal.firstMz()), m_massMax(charge * signal.lastMz())
+      m_massMin(charge * signal.firstMz()), m_massMax(charge * signal.lastMz()),
+      m_massFar(charge * (2.0 * signal.lastMz() - signal.firstMz()))
 {
 }
 
@@ -37,8 +38,11 @@ double RefineObjective::evaluate(double mass, double sigma) const
 {
   uint32_t first = 0;
   uint32_t last = 0;
-  m_signal.peakRange(mass, m_charge, sigma, first, last, true);
-  const double score = m_signal.matchScore(mass, m_charge, sigma, first, last);
+  // Beyond the far bound the model stays at it (its work bounded); the penalty below is the
+  // mass's own.
+  const double modelled = mass > m_massFar ? m_massFar : mass;
+  m_signal.peakRange(modelled, m_charge, sigma, first, last, true);
+  const double score = m_signal.matchScore(modelled, m_charge, sigma, first, last);
 
   double violation = 0.0;
   if (mass < m_massMin) {

@@ -4,6 +4,11 @@
 // raised by a penalty growing with the square of any violation of the mass bounds
 // (z x first m/z .. z x last m/z) or of the upper width bound.
 //
+// A mass more than the signal's own width beyond its last m/z (a step thrown far out when one
+// absurd point swamps the rest) is modelled at that far bound, penalised by its own
+// violation: an envelope has as many terms as its mass allows, and a model of any mass the
+// minimiser reaches would cost work without end. The refined mass is kept within that bound.
+//
 // The value is a function of the mass and the width alone (the signal does not change while
 // one candidate is refined), and the minimiser asks for some points twice (the central
 // differences start from the points the forward differences took): the last kRecall values
@@ -28,6 +33,9 @@ public:
 
   static constexpr std::size_t kRecall = 16;
 
+  // The largest mass modelled as it is: one signal width (times the charge) past the last m/z.
+  double farMass() const { return m_massFar; }
+
 private:
   double evaluate(double mass, double sigma) const;
 
@@ -45,6 +53,7 @@ private:
   double m_sigmaMax;
   double m_massMin;
   double m_massMax;
+  double m_massFar;
 };
 
 }  // namespace raxoeng
