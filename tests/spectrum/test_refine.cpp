@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <string>
 
 #include "eng/refine_objective.h"
 #include "eng/refine_params.h"
 #include "eng/signal.h"
+#include "pal/assert_failure.h"
 #include "pal/str_cvt_error.h"
 #include "platform/registry/key.h"
 #include "spectrum_fixtures.h"
@@ -177,4 +179,48 @@ TEST(RefineFit, ForwardPassThenBothPassesWithOneMemoryIsTheWholeRefinement)
   EXPECT_EQ(rho, wholeRho);
   EXPECT_GE(s.fitWork().recalled, forwardTrials);
   EXPECT_EQ(s.fitWork().trials, wholeTrials - forwardTrials);
+}
+
+// A step thrown far beyond the signal (as one point of 3e38 among ordinary intensities throws
+// it) is modelled at the far bound, one signal width past the last m/z, with the penalty of its
+// own mass: one model each, however far (an envelope at 4e15 would have trillions of terms),
+// and worse than the peak itself. A refinement started there comes back within the bound.
+TEST(RefineObjectiveValue, AMassFarBeyondTheSignalCostsOneModelAtTheFarBound)
+{
+  Signal s(RefineParams{});
+  cleanPeak(s);
+  const double far = 2.0 * s.lastMz() - s.firstMz();
+  uint32_t first = 0, last = 0;
+  s.peakRange(far, 1, 0.015 + 0.01, first, last, true);
+  const double atFar = s.matchScore(far, 1, 0.015 + 0.01, first, last);
+  double inside[2] = {200.03, 0.015};
+  raxoeng::RefineObjective objective(s, 1, 0.01, 0.05);
+  const double peak = objective.value(2, inside);
+  for (double mass : {far + 1.0, 4e15, 1e300, std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(mass);
+    s.resetFitWork();
+    double x[2] = {mass, 0.015};
+    const double value = objective.value(2, x);
+    EXPECT_EQ(s.fitWork().models, 1u);
+    const double l = mass - s.lastMz() + 1.0;
+    EXPECT_EQ(value, -atFar + std::max(std::fabs(atFar) * (1.0 - 1.0 / (l * l)), l * l));
+    EXPECT_GT(value, peak);
+  }
+
+  for (double start : {4e15, 1e100}) {
+    SCOPED_TRACE(start);
+    s.resetFitWork();
+    double mass = start;
+    double sigma = 0.03;
+    s.peakRange(200.0, 1, 0.03, first, last, true);
+    s.refineFit(first, last, 0.01, 0.1, 1, mass, sigma);
+    EXPECT_LE(mass, far);
+    EXPECT_LE(s.fitWork().models, static_cast<uint64_t>(RefineParams{}.maxFn) + 8u);
+  }
+
+  // The envelope of a mass beyond any signal is refused, never counted term by term.
+  std::vector<double> terms;
+  for (double mass : {4e15, std::numeric_limits<double>::infinity()}) {
+    EXPECT_THROW(raxoeng::isotopeEnvelope(mass, terms), PAL::AssertFailure) << mass;
+  }
 }

@@ -11,7 +11,8 @@ namespace raxoeng {
 RefineObjective::RefineObjective(const Signal& signal, int16_t charge, double sigmaMin, double sigmaMax,
                                  Memory* memory)
     : m_memory(memory != nullptr ? *memory : m_own), m_signal(signal), m_charge(charge), m_sigmaMin(sigmaMin),
-      m_sigmaMax(sigmaMax), m_massMin(charge * signal.firstMz()), m_massMax(charge * signal.lastMz())
+      m_sigmaMax(sigmaMax), m_massMin(charge * signal.firstMz()), m_massMax(charge * signal.lastMz()),
+      m_massFar(charge * (2.0 * signal.lastMz() - signal.firstMz()))
 {
 }
 
@@ -48,8 +49,11 @@ double RefineObjective::evaluate(double mass, double sigma, double& score, doubl
 {
   uint32_t first = 0;
   uint32_t last = 0;
-  m_signal.peakRange(mass, m_charge, sigma, first, last, true);
-  score = m_signal.matchScore(mass, m_charge, sigma, first, last, &norm2);
+  // Beyond the far bound the model stays at it (its work bounded); the penalty below is the
+  // mass's own.
+  const double modelled = mass > m_massFar ? m_massFar : mass;
+  m_signal.peakRange(modelled, m_charge, sigma, first, last, true);
+  score = m_signal.matchScore(modelled, m_charge, sigma, first, last, &norm2);
 
   double violation = 0.0;
   if (mass < m_massMin) {

@@ -24,7 +24,8 @@ double Signal::refineFit(uint32_t first, uint32_t last, double sigmaMin, double 
   double f = 0.0;
   math_xtra::quasiNewtonMinimise(objective, 1, 2, x, scale, gradient, factors, f, m_refine.fRedn,
                                  m_refine.step, m_refine.eps, m_refine.maxFn, passes);
-  mass = x[0];
+  // A far point the minimiser kept (its penalty below the start's value) is not followed.
+  mass = x[0] > objective.farMass() ? objective.farMass() : x[0];
   sigma = sigmaMin + std::fabs(x[1]);
   if (f == 0.0) return 0.0;
   return -f / math_xtra::euclideanNorm(m_full.data() + first, m_full.data() + last + 1);

@@ -50,8 +50,14 @@ inline void hornerWithDerivative(const double* c, const double* dc, double r, do
 
 }  // namespace
 
+// The largest mean whose terms are counted (a mass of about 1.6e8): the count runs past the
+// mean, so a mean beyond any mass a signal can hold (one thrown out by absurd values, or an
+// infinite one) would count without end and ask for as many terms.
+const double kMaxIsotopeLambda = 1e5;
+
 uint32_t isotopeCount(double lambda)
 {
+  if (lambda > kMaxIsotopeLambda) fail(L"Isotope envelope of a mass beyond any signal", __LINE__);
   uint32_t count = 0;
   double c = 0.0;
   double d = std::exp(-lambda);

@@ -58,6 +58,9 @@ public:
   // sigmaMin + |x1|), or null when the memory no longer holds it.
   static const Kept* recall(const Memory& memory, double mass, double sigma);
 
+  // The largest mass modelled as it is: one signal width (times the charge) past the last m/z.
+  double farMass() const { return m_massFar; }
+
 private:
   double evaluate(double mass, double sigma, double& score, double& norm2) const;
 
@@ -69,6 +72,7 @@ private:
   double m_sigmaMax;
   double m_massMin;
   double m_massMax;
+  double m_massFar;
 };
 
 }  // namespace raxoeng

@@ -44,7 +44,8 @@ struct TargetMzEntry {
   const Peak* peak = nullptr;
 };
 
-// Number of isotope terms of a Poisson envelope of mean lambda (at least 1).
+// Number of isotope terms of a Poisson envelope of mean lambda (at least 1); a mean beyond
+// any mass a signal holds (above 1e5, or infinite) is AssertFailure, never counted.
 uint32_t isotopeCount(double lambda);
 // The normalised isotope terms p_0..p_{n-1} of mass M (lambda = M x Signal::kLambdaPerMass,
 // n = isotopeCount(lambda)) into `out`, which is resized; returns n.
