@@ -90,9 +90,14 @@ SmartPtr<Spectrum> preparedScan(const SpectrumPoints& points, const raxoeng::Pro
   return spectrum;
 }
 
-// The peaks of one MS/MS profile scan as an mzXML scan delivers it (format 3, regridded).
-// At `pointsPerDa` 0, the engine's defaults (10 points per Da, charges up to 2).
-Found detected(const SpectrumPoints& points, const std::vector<Envelope>& envelopes, uint32_t pointsPerDa)
+struct Fitted {
+  Found found;
+  uint64_t trials = 0;  // the trials (match scores) the fit made
+};
+
+// The peaks of one MS/MS profile scan as an mzXML scan delivers it (format 3, regridded), and the
+// fit's work. At `pointsPerDa` 0, the engine's defaults (10 points per Da, charges up to 2).
+Fitted fittedWithWork(const SpectrumPoints& points, const std::vector<Envelope>& envelopes, uint32_t pointsPerDa)
 {
   raxoeng::ProcOpts options;
   if (pointsPerDa != 0) {
@@ -104,7 +109,12 @@ Found detected(const SpectrumPoints& points, const std::vector<Envelope>& envelo
   raxoeng::CancelFlag cancel;
   const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*spectrum, raxoeng::FeatureFlags(false), cancel,
                                                                 raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
-  return peaks_test::matchTruth(peaks->peaks(), envelopes);
+  return {peaks_test::matchTruth(peaks->peaks(), envelopes), picker.fitWork().trials};
+}
+
+Found detected(const SpectrumPoints& points, const std::vector<Envelope>& envelopes, uint32_t pointsPerDa)
+{
+  return fittedWithWork(points, envelopes, pointsPerDa).found;
 }
 
 }  // namespace
@@ -512,5 +522,37 @@ TEST(MeasuredPoints, IonCountsOnAGridFinerThanTheirSamplingKeepTheirEnvelopes)
     EXPECT_GE(finer.envelopes + 1, atSampling.envelopes)
         << "seed " << seed << ": at 1,000 points per Da " << finer.envelopes << " envelopes of " << finer.peaks
         << " peaks, at 100 " << atSampling.envelopes << " of " << atSampling.peaks;
+  }
+}
+
+TEST(MeasuredPoints, CandidatesThePointsRefuseEndTheFit)
+{
+  // The fit ends when the last 20 candidates average below the minimum signal-to-noise ratio. On
+  // counts of ions, broad envelopes over the carpet (or, at the default grid, over the level the
+  // carpet averages to) are refused, but they counted there with the signal-to-noise ratio of
+  // the model fitted on them, far above the minimum: the fit ran on through hundreds of them
+  // after the last envelope (24,725-25,571 trials on a carpet of 0.02 at the defaults,
+  // 83,414-84,143 on a carpet of 0.2 at 100 points per Da). Counted with what their points
+  // support, they end it, with the same envelopes found and no more peaks near none.
+  struct Case {
+    double carpet;
+    uint32_t pointsPerDa;  // 0: the engine's defaults
+    uint64_t trials;       // at most, each seed (now 3,907-7,491)
+    std::size_t found;     // of 25 envelopes at least, each seed
+    std::size_t unexplained;
+  };
+  for (const Case& c : {Case{0.02, 0, 8000, 11, 12}, Case{0.2, 100, 15000, 19, 1}}) {
+    for (const uint32_t seed : {5u, 6u}) {
+      const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
+      const Fitted fitted = fittedWithWork(ionCounts(envelopes, seed, c.carpet), envelopes, c.pointsPerDa);
+      const std::string name = "carpet " + std::to_string(c.carpet) + ", " + std::to_string(c.pointsPerDa) +
+                               " points per Da, seed " + std::to_string(seed) + ": " + std::to_string(fitted.trials) +
+                               " trials, " + std::to_string(fitted.found.envelopes) + " envelopes, " +
+                               std::to_string(fitted.found.unexplained) + " of " + std::to_string(fitted.found.peaks) +
+                               " peaks near none";
+      EXPECT_LE(fitted.trials, c.trials) << name;
+      EXPECT_GE(fitted.found.envelopes, c.found) << name;
+      EXPECT_LE(fitted.found.unexplained, c.unexplained) << name;
+    }
   }
 }

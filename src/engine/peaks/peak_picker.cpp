@@ -57,6 +57,17 @@ const double kSettledRho = 0.9;
 // points as measured too: on a grid no finer than its sampling the floor test judges it.
 const double kFinerGrid = 2.0;
 
+// The signal-to-noise ratio the points as measured support for a candidate: its amplitude over
+// its standard error, or on counts judged by their law the normal deviate whose tail is the chance
+// that the carpet alone counts as many ions (about sqrt(-2 ln p)).
+double supportedSnRatio(double significance, double byChance)
+{
+  if (std::isnan(byChance)) return std::max(0.0, significance);
+  if (!(byChance < 1.0)) return 0.0;
+  if (!(byChance > 0.0)) return std::numeric_limits<double>::infinity();
+  return std::sqrt(-2.0 * std::log(byChance));
+}
+
 [[noreturn]] void fail(const wchar_t* text, int32_t line)
 {
   throw PAL::AssertFailure(text, line, kSource);
@@ -1159,10 +1170,22 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
       logIf(log, PAL::LogEvent::kDebug2, [&] { return PAL::Message(0x4C03002A).arg(rank); });
     }
 
-    // Stop when the last 20 candidates average below the minimum signal-to-noise ratio.
+    // Stop when the last 20 candidates average below the minimum signal-to-noise ratio. A
+    // candidate refused for not standing out counts with the signal-to-noise ratio its points
+    // support, not with that of the model fitted over a floor, a plateau or a carpet of counts:
+    // the part above the floor under it, its amplitude over its standard error, or on counts the
+    // normal deviate of its chance. Else a run of such candidates keeps the fit going long after
+    // the last peak.
+    double ringSn = peak.snRatio;
+    if (subtracted && !standsOut) {
+      const double supported = std::isnan(byChance) && !aboveFloor
+                                   ? std::max(0.0, (height - floorHeight) * m_snScale)
+                                   : supportedSnRatio(significance, byChance);
+      ringSn = std::min(ringSn, supported);
+    }
     double& slot = m_snRing[(rank - 1) % kSnRing];
-    m_snSum += peak.snRatio - slot;
-    slot = peak.snRatio;
+    m_snSum += ringSn - slot;
+    slot = ringSn;
     if (rank >= kSnRing && m_snSum < kSnRing * minSn) break;
 
     // Rescore the positions under the subtracted peak.
