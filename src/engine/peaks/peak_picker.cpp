@@ -1172,15 +1172,15 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
 
     // Stop when the last 20 candidates average below the minimum signal-to-noise ratio. A
     // candidate refused for not standing out counts with the signal-to-noise ratio its points
-    // support, not with that of the model fitted over a floor, a plateau or a carpet of counts:
-    // the part above the floor under it, its amplitude over its standard error, or on counts the
-    // normal deviate of its chance. Else a run of such candidates keeps the fit going long after
-    // the last peak.
+    // support, not with that of the model fitted over a plateau or a carpet of counts: its
+    // amplitude over its standard error, or on counts the normal deviate of its chance; one whose
+    // floor gives most of its height, no more than the minimum (it neither keeps the fit going
+    // nor ends it: a run of floor candidates counted at what stands above the floor ended fits
+    // before weak peaks). Else a run of such candidates keeps the fit going long after the last
+    // peak.
     double ringSn = peak.snRatio;
     if (subtracted && !standsOut) {
-      const double supported = std::isnan(byChance) && !aboveFloor
-                                   ? std::max(0.0, (height - floorHeight) * m_snScale)
-                                   : supportedSnRatio(significance, byChance);
+      const double supported = std::isnan(byChance) && !aboveFloor ? minSn : supportedSnRatio(significance, byChance);
       ringSn = std::min(ringSn, supported);
     }
     double& slot = m_snRing[(rank - 1) % kSnRing];
