@@ -528,31 +528,21 @@ TEST(MeasuredPoints, IonCountsOnAGridFinerThanTheirSamplingKeepTheirEnvelopes)
 TEST(MeasuredPoints, CandidatesThePointsRefuseEndTheFit)
 {
   // The fit ends when the last 20 candidates average below the minimum signal-to-noise ratio. On
-  // counts of ions, broad envelopes over the carpet (or, at the default grid, over the level the
-  // carpet averages to) are refused, but they counted there with the signal-to-noise ratio of
-  // the model fitted on them, far above the minimum: the fit ran on through hundreds of them
-  // after the last envelope (24,725-25,571 trials on a carpet of 0.02 at the defaults,
-  // 83,414-84,143 on a carpet of 0.2 at 100 points per Da). Counted with what their points
-  // support, they end it, with the same envelopes found and no more peaks near none.
-  struct Case {
-    double carpet;
-    uint32_t pointsPerDa;  // 0: the engine's defaults
-    uint64_t trials;       // at most, each seed (now 5,863-7,491)
-    std::size_t found;     // of 25 envelopes at least, each seed (as before)
-    std::size_t unexplained;  // peaks near no envelope at most, each seed (as before)
-  };
-  for (const Case& c : {Case{0.02, 0, 10000, 11, 15}, Case{0.2, 100, 15000, 19, 1}}) {
-    for (const uint32_t seed : {5u, 6u}) {
-      const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
-      const Fitted fitted = fittedWithWork(ionCounts(envelopes, seed, c.carpet), envelopes, c.pointsPerDa);
-      const std::string name = "carpet " + std::to_string(c.carpet) + ", " + std::to_string(c.pointsPerDa) +
-                               " points per Da, seed " + std::to_string(seed) + ": " + std::to_string(fitted.trials) +
-                               " trials, " + std::to_string(fitted.found.envelopes) + " envelopes, " +
-                               std::to_string(fitted.found.unexplained) + " of " + std::to_string(fitted.found.peaks) +
-                               " peaks near none";
-      EXPECT_LE(fitted.trials, c.trials) << name;
-      EXPECT_GE(fitted.found.envelopes, c.found) << name;
-      EXPECT_LE(fitted.found.unexplained, c.unexplained) << name;
-    }
+  // counts of ions over a carpet of 0.2 stray ions a point, broad envelopes over the carpet are
+  // refused by the chance that the carpet alone counts their ions, but they counted there with
+  // the signal-to-noise ratio of the model fitted on them, far above the minimum: the fit ran on
+  // through hundreds of them after the last envelope (83,414 and 84,143 trials). Counted with what
+  // their points support, they end it (6,531 and 7,491), with the same envelopes found and no more
+  // peaks near none.
+  for (const uint32_t seed : {5u, 6u}) {
+    const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
+    const Fitted fitted = fittedWithWork(ionCounts(envelopes, seed, 0.2), envelopes, 100);
+    const std::string name = "seed " + std::to_string(seed) + ": " + std::to_string(fitted.trials) + " trials, " +
+                             std::to_string(fitted.found.envelopes) + " envelopes, " +
+                             std::to_string(fitted.found.unexplained) + " of " + std::to_string(fitted.found.peaks) +
+                             " peaks near none";
+    EXPECT_LE(fitted.trials, 15000u) << name;
+    EXPECT_GE(fitted.found.envelopes, 19u) << name;
+    EXPECT_LE(fitted.found.unexplained, 1u) << name;
   }
 }

@@ -1171,18 +1171,16 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     }
 
     // Stop when the last 20 candidates average below the minimum signal-to-noise ratio. A
-    // candidate refused for not standing out counts with the signal-to-noise ratio its points
-    // support, not with that of the model fitted over a plateau or a carpet of counts: its
-    // amplitude over its standard error, or on counts the normal deviate of its chance; one whose
-    // floor gives most of its height, no more than the minimum (it neither keeps the fit going
-    // nor ends it: a run of floor candidates counted at what stands above the floor ended fits
-    // before weak peaks). Else a run of such candidates keeps the fit going long after the last
-    // peak.
-    double ringSn = peak.snRatio;
-    if (subtracted && !standsOut) {
-      const double supported = std::isnan(byChance) && !aboveFloor ? minSn : supportedSnRatio(significance, byChance);
-      ringSn = std::min(ringSn, supported);
-    }
+    // candidate the points as measured refuse counts with the signal-to-noise ratio they support
+    // (its amplitude over its standard error; on counts, the normal deviate of its chance), not
+    // with that of the model fitted over a plateau or a carpet of counts: else a run of such
+    // candidates keeps the fit going long after the last peak. One refused for the floor's share
+    // of its height counts as before (counted at what stands above the floor, or at the minimum,
+    // a run of them ended fits before weak peaks).
+    const bool refusedByPoints =
+        subtracted && (std::isnan(byChance) ? aboveFloor && significance < kStandsOut : !standsOut);
+    const double ringSn =
+        refusedByPoints ? std::min(peak.snRatio, supportedSnRatio(significance, byChance)) : peak.snRatio;
     double& slot = m_snRing[(rank - 1) % kSnRing];
     m_snSum += ringSn - slot;
     slot = ringSn;
