@@ -546,3 +546,31 @@ TEST(MeasuredPoints, CandidatesThePointsRefuseEndTheFit)
     EXPECT_LE(fitted.found.unexplained, 1u) << name;
   }
 }
+
+namespace {
+
+// A hump of stray ions at low m/z (chemical noise): 4 more a point at m/z 250, spread 60, over a
+// carpet of 0.2.
+double humpAtLowMz(double mz)
+{
+  return 0.2 + 4.0 * std::exp(-0.5 * std::pow((mz - 250.0) / 60.0, 2));
+}
+
+}  // namespace
+
+TEST(MeasuredPoints, IonCountsAfterAHumpOfStrayIonsKeepTheirWeakEnvelopes)
+{
+  // The broad candidates over the hump rank above the weak envelopes at high m/z and are refused
+  // one after another. Counted in the stop rule with the chance of their counts over the hump,
+  // twenty of them ended the fit before any weak envelope was tried, and the few peaks kept gave
+  // no list (0 of 25 envelopes at both seeds; before, 12 and 9).
+  for (const uint32_t seed : {1u, 3u}) {
+    const std::vector<Envelope> envelopes = fragments(seed, 25, 10.0, 80.0, 600.0, 1400.0);
+    const Found found = detected(ionCountsOnUnevenCarpet(envelopes, seed, humpAtLowMz), envelopes, 100);
+    const std::string name = "seed " + std::to_string(seed) + ": " + std::to_string(found.envelopes) +
+                             " envelopes, " + std::to_string(found.unexplained) + " of " +
+                             std::to_string(found.peaks) + " peaks near none";
+    EXPECT_GE(found.envelopes, 8u) << name;
+    EXPECT_LE(found.unexplained, 1u) << name;
+  }
+}

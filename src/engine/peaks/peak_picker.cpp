@@ -57,6 +57,10 @@ const double kSettledRho = 0.9;
 // points as measured too: on a grid no finer than its sampling the floor test judges it.
 const double kFinerGrid = 2.0;
 
+// A carpet of stray ions about a candidate this many times the whole spectrum's is a hump of them
+// (PeakPicker::overDenserCarpet).
+const double kDenserCarpet = 2.0;
+
 // The signal-to-noise ratio the points as measured support for a candidate: its amplitude over
 // its standard error, or on counts judged by their law the normal deviate whose tail is the chance
 // that the carpet alone counts as many ions (about sqrt(-2 ln p)).
@@ -648,6 +652,16 @@ double PeakPicker::countsByChance(uint32_t first, uint32_t last, double height)
   return math_xtra::poissonTailAtLeast(counted / countVariance, expected / countVariance);
 }
 
+bool PeakPicker::overDenserCarpet(uint32_t first, uint32_t last) const
+{
+  const std::vector<double>& carpets = countCarpets();
+  const double whole = countCarpet();
+  for (std::size_t at = first; at <= last && at < carpets.size(); ++at) {
+    if (carpets[at] > kDenserCarpet * whole) return true;
+  }
+  return false;
+}
+
 void PeakPicker::signalChanged(uint32_t first, uint32_t last)
 {
   if (m_supportReady) m_support.update(full().data(), first, last);
@@ -1177,8 +1191,13 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     // candidates keeps the fit going long after the last peak. One refused for the floor's share
     // of its height counts as before (counted at what stands above the floor, or at the minimum,
     // a run of them ended fits before weak peaks).
+    // On counts, only over the spectrum's own carpet: where the carpet about the candidate is
+    // denser (a hump of stray ions, as chemical noise makes at low m/z), the candidates over it,
+    // refused one after another, rank above weak envelopes elsewhere and, counted low, ended the
+    // fit before any of those; they count as before.
     const bool refusedByPoints =
-        subtracted && (std::isnan(byChance) ? aboveFloor && significance < kStandsOut : !standsOut);
+        subtracted && (std::isnan(byChance) ? aboveFloor && significance < kStandsOut
+                                            : !standsOut && !overDenserCarpet(first, last));
     const double ringSn =
         refusedByPoints ? std::min(peak.snRatio, supportedSnRatio(significance, byChance)) : peak.snRatio;
     double& slot = m_snRing[(rank - 1) % kSnRing];
