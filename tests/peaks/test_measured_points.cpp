@@ -91,9 +91,14 @@ SmartPtr<Spectrum> preparedScan(const SpectrumPoints& points, const raxoeng::Pro
   return spectrum;
 }
 
-// The peaks of one MS/MS profile scan as an mzXML scan delivers it (format 3, regridded).
-// At `pointsPerDa` 0, the engine's defaults (10 points per Da, charges up to 2).
-Found detected(const SpectrumPoints& points, const std::vector<Envelope>& envelopes, uint32_t pointsPerDa)
+struct Fitted {
+  Found found;
+  uint64_t trials = 0;  // the trials (match scores) the fit made
+};
+
+// The peaks of one MS/MS profile scan as an mzXML scan delivers it (format 3, regridded), and the
+// fit's work. At `pointsPerDa` 0, the engine's defaults (10 points per Da, charges up to 2).
+Fitted fittedWithWork(const SpectrumPoints& points, const std::vector<Envelope>& envelopes, uint32_t pointsPerDa)
 {
   raxoeng::ProcOpts options;
   if (pointsPerDa != 0) {
@@ -105,7 +110,12 @@ Found detected(const SpectrumPoints& points, const std::vector<Envelope>& envelo
   raxoeng::CancelFlag cancel;
   const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*spectrum, raxoeng::FeatureFlags(false), cancel,
                                                                 raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
-  return peaks_test::matchTruth(peaks->peaks(), envelopes);
+  return {peaks_test::matchTruth(peaks->peaks(), envelopes), picker.fitWork().trials};
+}
+
+Found detected(const SpectrumPoints& points, const std::vector<Envelope>& envelopes, uint32_t pointsPerDa)
+{
+  return fittedWithWork(points, envelopes, pointsPerDa).found;
 }
 
 }  // namespace
@@ -636,5 +646,55 @@ TEST(MeasuredPoints, IntensitiesStoredInStepsAreNotTakenForCountsOfSeveralUnits)
     const std::pair<bool, bool> gain = countedAs(ionCounts(ions, 5, carpet, 100.0, 1500.0, 100.0, 10.0), 100);
     EXPECT_TRUE(gain.first) << "carpet " << carpet;
     EXPECT_TRUE(gain.second) << "carpet " << carpet;
+  }
+}
+
+TEST(MeasuredPoints, CandidatesThePointsRefuseEndTheFit)
+{
+  // The fit ends when the last 20 candidates average below the minimum signal-to-noise ratio. On
+  // counts of ions over a carpet of 0.2 stray ions a point, broad envelopes over the carpet are
+  // refused by the chance that the carpet alone counts their ions, but they counted there with
+  // the signal-to-noise ratio of the model fitted on them, far above the minimum: the fit ran on
+  // through hundreds of them after the last envelope (83,414 and 84,143 trials). Counted with what
+  // their points support, they end it (6,531 and 7,491), with the same envelopes found and no more
+  // peaks near none.
+  for (const uint32_t seed : {5u, 6u}) {
+    const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
+    const Fitted fitted = fittedWithWork(ionCounts(envelopes, seed, 0.2), envelopes, 100);
+    const std::string name = "seed " + std::to_string(seed) + ": " + std::to_string(fitted.trials) + " trials, " +
+                             std::to_string(fitted.found.envelopes) + " envelopes, " +
+                             std::to_string(fitted.found.unexplained) + " of " + std::to_string(fitted.found.peaks) +
+                             " peaks near none";
+    EXPECT_LE(fitted.trials, 15000u) << name;
+    EXPECT_GE(fitted.found.envelopes, 19u) << name;
+    EXPECT_LE(fitted.found.unexplained, 1u) << name;
+  }
+}
+
+namespace {
+
+// A hump of stray ions at low m/z (chemical noise): 4 more a point at m/z 250, spread 60, over a
+// carpet of 0.2.
+double humpAtLowMz(double mz)
+{
+  return 0.2 + 4.0 * std::exp(-0.5 * std::pow((mz - 250.0) / 60.0, 2));
+}
+
+}  // namespace
+
+TEST(MeasuredPoints, IonCountsAfterAHumpOfStrayIonsKeepTheirWeakEnvelopes)
+{
+  // The broad candidates over the hump rank above the weak envelopes at high m/z and are refused
+  // one after another. Counted in the stop rule with the chance of their counts over the hump,
+  // twenty of them ended the fit before any weak envelope was tried, and the few peaks kept gave
+  // no list (0 of 25 envelopes at both seeds; before, 12 and 9).
+  for (const uint32_t seed : {1u, 3u}) {
+    const std::vector<Envelope> envelopes = fragments(seed, 25, 10.0, 80.0, 600.0, 1400.0);
+    const Found found = detected(ionCountsOnUnevenCarpet(envelopes, seed, humpAtLowMz), envelopes, 100);
+    const std::string name = "seed " + std::to_string(seed) + ": " + std::to_string(found.envelopes) +
+                             " envelopes, " + std::to_string(found.unexplained) + " of " +
+                             std::to_string(found.peaks) + " peaks near none";
+    EXPECT_GE(found.envelopes, 8u) << name;
+    EXPECT_LE(found.unexplained, 1u) << name;
   }
 }

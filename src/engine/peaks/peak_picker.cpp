@@ -58,6 +58,19 @@ const double kSettledRho = 0.9;
 // points as measured too: on a grid no finer than its sampling the floor test judges it.
 const double kFinerGrid = 2.0;
 
+// A carpet of stray ions about a candidate this many times the whole spectrum's is a hump of them
+// (PeakPicker::overDenserCarpet).
+const double kDenserCarpet = 2.0;
+
+// The signal-to-noise ratio a candidate's counts support: the normal deviate whose tail is the
+// chance that the carpet alone counts as many ions (about sqrt(-2 ln p)).
+double chanceSnRatio(double byChance)
+{
+  if (!(byChance < 1.0)) return 0.0;
+  if (!(byChance > 0.0)) return std::numeric_limits<double>::infinity();
+  return std::sqrt(-2.0 * std::log(byChance));
+}
+
 [[noreturn]] void fail(const wchar_t* text, int32_t line)
 {
   throw PAL::AssertFailure(text, line, kSource);
@@ -673,6 +686,16 @@ double PeakPicker::countsByChance(uint32_t first, uint32_t last, double height)
   return math_xtra::poissonTailAtLeast(counted / perSample, expected / perSample);
 }
 
+bool PeakPicker::overDenserCarpet(uint32_t first, uint32_t last) const
+{
+  const std::vector<double>& carpets = countCarpets();
+  const double whole = countCarpet();
+  for (std::size_t at = first; at <= last && at < carpets.size(); ++at) {
+    if (carpets[at] > kDenserCarpet * whole) return true;
+  }
+  return false;
+}
+
 void PeakPicker::signalChanged(uint32_t first, uint32_t last)
 {
   if (m_supportReady) m_support.update(full().data(), first, last);
@@ -1275,10 +1298,20 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
       logIf(log, PAL::LogEvent::kDebug2, [&] { return PAL::Message(0x4C03002A).arg(rank); });
     }
 
-    // Stop when the last 20 candidates average below the minimum signal-to-noise ratio.
+    // Stop when the last 20 candidates average below the minimum signal-to-noise ratio. A
+    // candidate that counts no more ions than the carpet and the envelopes fitted before would give
+    // by chance counts with the signal-to-noise ratio its chance supports (the normal deviate whose
+    // tail it is), not with that of the model fitted over the carpet: else a run of such candidates
+    // keeps the fit going long after the last peak. Only over the spectrum's own carpet: where the
+    // carpet about the candidate is denser (a hump of stray ions, as chemical noise makes at low
+    // m/z), the candidates over it, refused one after another, rank above weak envelopes elsewhere
+    // and, counted low, ended the fit before any of those; they count as before. Candidates refused
+    // by the other tests count as before.
+    const bool refusedByChance = subtracted && !std::isnan(byChance) && !standsOut && !overDenserCarpet(first, last);
+    const double ringSn = refusedByChance ? std::min(peak.snRatio, chanceSnRatio(byChance)) : peak.snRatio;
     double& slot = m_snRing[(rank - 1) % kSnRing];
-    m_snSum += peak.snRatio - slot;
-    slot = peak.snRatio;
+    m_snSum += ringSn - slot;
+    slot = ringSn;
     if (rank >= kSnRing && m_snSum < kSnRing * minSn) break;
 
     // Rescore the positions under the subtracted peak.

@@ -256,6 +256,9 @@ private:
   // the chance that the carpet of stray ions and the envelopes fitted before would count as many
   // ions as the candidate's points hold (see the .cpp); NaN for other signals.
   double countsByChance(uint32_t first, uint32_t last, double height);
+  // On counts with a carpet measured: whether the carpet about first..last stands above the whole
+  // spectrum's (Signal::countCarpets against countCarpet, kDenserCarpet times it).
+  bool overDenserCarpet(uint32_t first, uint32_t last) const;
 
   // The charges each candidate is refined at (m_wanted, one flag per charge of the range).
   bool m_chooseCharges = true;
