@@ -634,11 +634,9 @@ bool censoredEstimate(double lonePoints, double excess, double places, double le
   return std::isfinite(spread) && std::isfinite(mean) && mean > 0.0 && meanExcess < least;
 }
 
-Spectrum::CensoredFloor censoredFloorOf(const SpectrumPoints& points, const Spectrum::CensoredFloor& before)
+// The least point above 0 and the least spacing above 0 of two neighbouring points (0 where none is).
+void leastPointAndSpacing(const SpectrumPoints& points, double& least, double& sampling)
 {
-  if (points.size() < 2) return before;
-  double sampling = 0.0;
-  double least = 0.0;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const SpectrumPoint& p = points[i];
     if (p.intensity > 0.0 && (least == 0.0 || p.intensity < least)) least = p.intensity;
@@ -647,6 +645,14 @@ Spectrum::CensoredFloor censoredFloorOf(const SpectrumPoints& points, const Spec
       if (spacing > 0.0 && (sampling == 0.0 || spacing < sampling)) sampling = spacing;
     }
   }
+}
+
+Spectrum::CensoredFloor censoredFloorOf(const SpectrumPoints& points, const Spectrum::CensoredFloor& before)
+{
+  if (points.size() < 2) return before;
+  double least = 0.0;
+  double sampling = 0.0;
+  leastPointAndSpacing(points, least, sampling);
   if (!(sampling > 0.0) || !(least > 0.0)) return before;
   // The runs between places left out: first point, end, lone or not.
   struct Run {
@@ -736,14 +742,7 @@ double leftOutLevelOf(const SpectrumPoints& points, const GapsJudged& judged, bo
   if (points.size() < kProfilePointsPerRun * judged.runs && !smallCounts(points)) return 0.0;
   double least = 0.0;
   double sampling = 0.0;
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    const SpectrumPoint& p = points[i];
-    if (p.intensity > 0.0 && (least == 0.0 || p.intensity < least)) least = p.intensity;
-    if (i > 0) {
-      const double spacing = p.mz - points[i - 1].mz;
-      if (spacing > 0.0 && (sampling == 0.0 || spacing < sampling)) sampling = spacing;
-    }
-  }
+  leastPointAndSpacing(points, least, sampling);
   double level = 0.5 * least;
   if (averaged && sampling > 0.0 && !smallCounts(points)) {
     const double floor = floorUnderThreshold(points, sampling);
