@@ -8,11 +8,26 @@
 #include <random>
 #include <vector>
 
+#include "ds/ds_spectrum.h"
 #include "eng/proc_opts.h"
 #include "eng/signal.h"
 #include "eng/spectrum.h"
 
 namespace peaks_test {
+// One MS/MS profile scan as an mzXML scan delivers it (format 3), prepared with `options`.
+inline PAL::SmartPtr<raxoeng::Spectrum> preparedScan(const raxoeng::SpectrumPoints& points,
+                                                     const raxoeng::ProcOpts& options)
+{
+  PAL::SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+  record->formatCode = 3;
+  record->profileState = 1;
+  *record->points = points;
+  PAL::SmartPtr<raxoeng::Spectrum> spectrum(
+      new raxoeng::Spectrum(record, raxoeng::ScanType(0, 2, 0), 1500.0, 2, options, raxoeng::EventSocketPtr()));
+  spectrum->prepare(raxoeng::EventSocketPtr());
+  return spectrum;
+}
+
 
 // The settings a user of finely sampled MS/MS profiles chooses: charges up to 4, uncentroiding
 // and regridding at 100 points per Da, half-width 0.02, a list from one peak.

@@ -22,6 +22,7 @@
 namespace {
 
 using PAL::SmartPtr;
+using peaks_test::preparedScan;
 using peaks_test::Envelope;
 using raxoeng::Spectrum;
 using raxoeng::SpectrumPoints;
@@ -77,19 +78,6 @@ SpectrumPoints ionCounts(const std::vector<Envelope>& envelopes, uint32_t seed, 
 }
 
 using Found = peaks_test::TruthMatch;
-
-// One MS/MS profile scan as an mzXML scan delivers it (format 3), prepared with `options`.
-SmartPtr<Spectrum> preparedScan(const SpectrumPoints& points, const raxoeng::ProcOpts& options)
-{
-  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
-  record->formatCode = 3;
-  record->profileState = 1;
-  *record->points = points;
-  SmartPtr<Spectrum> spectrum(
-      new Spectrum(record, raxoeng::ScanType(0, 2, 0), 1500.0, 2, options, raxoeng::EventSocketPtr()));
-  spectrum->prepare(raxoeng::EventSocketPtr());
-  return spectrum;
-}
 
 struct Fitted {
   Found found;

@@ -42,13 +42,8 @@ std::vector<raxoeng::Peak> defaultsPeaks(const std::vector<Envelope>& envelopes,
 {
   raxoeng::ProcOpts options;
   options.setMinPeakCount(raxoeng::optionScanType(2), minPeakCount);
-  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
-  record->formatCode = 3;
-  record->profileState = 1;
-  *record->points = peaks_test::syntheticProfile(700.0, 2000.0, 100.0, envelopes, 20.0, 2.0, 17);
-  SmartPtr<Spectrum> spectrum(
-      new Spectrum(record, raxoeng::ScanType(0, 2, 0), 1500.0, 2, options, raxoeng::EventSocketPtr()));
-  spectrum->prepare(raxoeng::EventSocketPtr());
+  const SmartPtr<Spectrum> spectrum =
+      peaks_test::preparedScan(peaks_test::syntheticProfile(700.0, 2000.0, 100.0, envelopes, 20.0, 2.0, 17), options);
   raxoeng::PeakPicker picker;
   raxoeng::CancelFlag cancel;
   const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*spectrum, raxoeng::FeatureFlags(false), cancel,
