@@ -86,7 +86,8 @@ struct Fitted {
 
 // The peaks of one MS/MS profile scan as an mzXML scan delivers it (format 3, regridded), and the
 // fit's work. At `pointsPerDa` 0, the engine's defaults (10 points per Da, charges up to 2).
-Fitted fittedWithWork(const SpectrumPoints& points, const std::vector<Envelope>& envelopes, uint32_t pointsPerDa)
+Fitted fittedWithWork(const SpectrumPoints& points, const std::vector<Envelope>& envelopes, uint32_t pointsPerDa,
+                      bool stopWhenHopeless = true)
 {
   raxoeng::ProcOpts options;
   if (pointsPerDa != 0) {
@@ -95,6 +96,7 @@ Fitted fittedWithWork(const SpectrumPoints& points, const std::vector<Envelope>&
   }
   const SmartPtr<Spectrum> spectrum = preparedScan(points, options);
   raxoeng::PeakPicker picker;
+  picker.setStopWhenHopeless(stopWhenHopeless);
   raxoeng::CancelFlag cancel;
   const SmartPtr<raxoeng::PeakColln> peaks = picker.detectPeaks(*spectrum, raxoeng::FeatureFlags(false), cancel,
                                                                 raxoeng::EventSocketPtr(), raxoeng::ProgressPtr());
@@ -656,6 +658,38 @@ TEST(MeasuredPoints, CandidatesThePointsRefuseEndTheFit)
     EXPECT_LE(fitted.trials, 15000u) << name;
     EXPECT_GE(fitted.found.envelopes, 19u) << name;
     EXPECT_LE(fitted.found.unexplained, 1u) << name;
+  }
+}
+
+TEST(MeasuredPoints, AtTheDefaultGridIonCountsEndTheFitAtAHopelessCandidate)
+{
+  // On the default grid the counts are not judged by their law, and the broad candidates over the
+  // carpet that follow the last envelope were refined until the stop rule on the last 20 ended
+  // the fit. The best candidate left implying a height under a quarter of the minimum
+  // signal-to-noise ratio ends it now: fewer trials (10,387, 15,871 and 13,798 where the stop rule
+  // took 24,725, 25,571 and 45,432), the same envelopes found with their charges, no more peaks
+  // near none. With the end off, the fit waits for the stop rule as before.
+  struct Case {
+    uint32_t seed;
+    double carpet;  // stray ions a point
+  };
+  for (const Case& c : {Case{5, 0.02}, Case{6, 0.02}, Case{5, 0.2}}) {
+    const std::vector<Envelope> envelopes = fragments(c.seed, 25, 20.0, 400.0);
+    const SpectrumPoints points = ionCounts(envelopes, c.seed, c.carpet);
+    const Fitted ends = fittedWithWork(points, envelopes, 0);
+    const Fitted waits = fittedWithWork(points, envelopes, 0, false);
+    const auto text = [](const Fitted& f) {
+      return std::to_string(f.trials) + " trials, " + std::to_string(f.found.envelopes) + " envelopes (" +
+             std::to_string(f.found.withCharge) + " with charge), " + std::to_string(f.found.unexplained) + " of " +
+             std::to_string(f.found.peaks) + " peaks near none";
+    };
+    const std::string name = "seed " + std::to_string(c.seed) + ", carpet " + std::to_string(c.carpet) +
+                             ": ends " + text(ends) + "; waits " + text(waits);
+    EXPECT_LT(4 * ends.trials, 3 * waits.trials) << name;
+    EXPECT_GE(ends.found.envelopes, waits.found.envelopes) << name;
+    EXPECT_GE(ends.found.withCharge, waits.found.withCharge) << name;
+    EXPECT_LE(ends.found.unexplained, waits.found.unexplained) << name;
+    EXPECT_GT(ends.found.envelopes, 5u) << name;
   }
 }
 

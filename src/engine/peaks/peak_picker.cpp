@@ -1031,7 +1031,11 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     const double step = n > 1 ? span / static_cast<double>(n - 1) : 0.0;
     const bool fine = step > 0.0 && sigmaExpected / kSigmaPerFwhm >= CandidateCharges::kMinWidthSteps * step;
     m_localTemplates = m_localRefresh && fine;
-    m_stopHopeless = m_stopRule && fine;
+    // On counts of ions the end applies on a coarse grid too, nearer the bottom: a template's
+    // height there sums several points as sampled and reads less surely.
+    const bool counts = countVariance() > 0.0;
+    m_stopHopeless = m_stopRule && (fine || counts);
+    m_hopelessShare = fine ? kHopelessShare : kCoarseCountsHopelessShare;
     m_polishWinner = m_polishRule && fine;
     m_weakOneCharge = m_polishRule && fine;
   }
@@ -1063,7 +1067,7 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     const double implied = (m_stopHopeless || m_weakOneCharge) && minSn > 0.0
                                ? impliedSnRatio(position, sigmaExpected)
                                : std::numeric_limits<double>::infinity();
-    if (m_stopHopeless && implied < kHopelessShare * minSn) {
+    if (m_stopHopeless && implied < m_hopelessShare * minSn) {
       m_ranksUsed = rank - 1;
       break;
     }

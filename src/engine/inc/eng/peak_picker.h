@@ -149,9 +149,15 @@ public:
   // Whether, on a grid fine for the expected width, the fit ends when the best candidate left
   // implies a signal-to-noise ratio under kHopelessShare of the minimum (the default): the
   // height of the template that scored it, fitted by least squares where it scored, times the
-  // signal-to-noise scale. Off, only the stop rule on the last kSnRing candidates ends it.
+  // signal-to-noise scale. On a coarser grid it ends so only on counts of ions (Signal::
+  // countVariance), under kCoarseCountsHopelessShare of the minimum: there the broad candidates
+  // over the carpet of stray ions that follow the last envelope are refined in their hundreds
+  // before the stop rule ends the fit; on a coarse grid of other points a template's height
+  // reads too low to end it (weak envelopes of centroids and of wide peaks were lost).
+  // Off, only the stop rule on the last kSnRing candidates ends it.
   void setStopWhenHopeless(bool stop) { m_stopRule = stop; }
   static constexpr double kHopelessShare = 0.3;
+  static constexpr double kCoarseCountsHopelessShare = 0.25;
   // Whether, on a grid fine for the expected width, the refinement spends its trials on the
   // candidates that may be kept (the default): a candidate's charges are refined with forward
   // differences alone, and only the winner is then polished with central differences, where
@@ -268,6 +274,9 @@ private:
   // The end at a hopeless candidate (setStopWhenHopeless), and whether this fit uses it.
   bool m_stopRule = true;
   bool m_stopHopeless = false;
+  // The share of the minimum signal-to-noise ratio under which this fit's best candidate left is
+  // hopeless (kHopelessShare, or kCoarseCountsHopelessShare on counts on a coarse grid).
+  double m_hopelessShare = kHopelessShare;
   // The winner alone polished (setPolishWinnerOnly), and whether this fit does so.
   bool m_polishRule = true;
   bool m_polishWinner = false;
