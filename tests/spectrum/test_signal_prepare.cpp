@@ -432,6 +432,43 @@ SpectrumPoints centroids()
 
 }  // namespace
 
+// One signal prepared in turn from an uncentroiding grid (a straight axis), a profile whose m/z
+// lie on a square-root axis and the grid again: each time the m/z of every point, the extension
+// included, are those the axis gives.
+TEST(SignalPrepare, PointMzFollowsEachAxisInTurn)
+{
+  ProcOpts options;
+  options.setUncentroidingPointsPerDa(ms1(), 100);
+  options.setUncentroidingHalfWidth(ms1(), 0.02);
+  PAL::SmartPtr<Spectrum> grid = makeSpectrum(0, -1, 0.0, centroids(), options);
+  grid->prepare({});
+  SpectrumPoints rootPoints;
+  for (int k = 0; k < 3000; ++k) {
+    const double root = 20.0 + 0.002 * k;
+    rootPoints.push_back({root * root, 50.0 + 400.0 * std::exp(-0.5 * std::pow((k % 300 - 150) / 4.0, 2.0))});
+  }
+  PAL::SmartPtr<Spectrum> tof = makeSpectrum(2, 0, 0.0, rootPoints, options);
+  tof->prepare({});
+  struct Case {
+    const char* name;
+    const Spectrum* spectrum;
+    bool sqrtAxis;
+  };
+  const Case cases[] = {{"grid", grid.get(), false}, {"square-root axis", tof.get(), true}, {"grid again", grid.get(), false}};
+  std::vector<TargetMzEntry> none;
+  Signal signal(RefineParams{});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    signal.prepare(*c.spectrum, options, 0.0, none, {});
+    ASSERT_EQ(signal.sqrtAxis(), c.sqrtAxis);
+    ASSERT_GT(signal.numPts(), signal.origNumPts());
+    const double* mz = signal.pointMz();
+    for (uint32_t i = 0; i < signal.numPts(); ++i) ASSERT_EQ(mz[i], signal.mzAt(static_cast<double>(i))) << i;
+    const SpectrumPoints& points = c.spectrum->points();
+    for (std::size_t i = 0; i < points.size(); i += 37) ASSERT_NEAR(mz[i], points[i].mz, 1e-6) << i;
+  }
+}
+
 // The grid that uncentroiding builds is start + k x step: the signal takes that axis as it is,
 // and it gives the m/z of the grid points to 1e-9; a degree-4 axis fitted to the same points
 // strays from them by a few 1e-8 (its power sums over 10^5 points lose that much).

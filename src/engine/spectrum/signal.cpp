@@ -221,19 +221,23 @@ const double* Signal::edgeMz() const
 const double* Signal::pointMz() const
 {
   if (!m_point_mz_ready) {
-    math_xtra::resizePolled(m_point_mz, m_num_pts, m_prepareCancel);
-    // The direct index holds the same polynomial values: squared (or not) as polynomialValues
-    // squares them.
+    // The direct index holds the same polynomial values: on a straight axis they are the m/z
+    // themselves and are read where they are; on a square-root axis they are squared, as
+    // polynomialValues squares them.
     const double* y = axisIndex().pointValues();
-    if (y != nullptr) {
-      for (uint32_t i = 0; i < m_num_pts; ++i) m_point_mz[i] = m_sqrt_axis ? y[i] * y[i] : y[i];
-    } else {
-      signal_kernels::polynomialValues(m_axis_coeffs.data(), m_axis_coeffs.size(), 0, 0.0, m_num_pts, m_sqrt_axis,
-                                       m_point_mz.data());
+    m_point_mz_indexed = y != nullptr && !m_sqrt_axis;
+    if (!m_point_mz_indexed) {
+      math_xtra::resizePolled(m_point_mz, m_num_pts, m_prepareCancel);
+      if (y != nullptr) {
+        for (uint32_t i = 0; i < m_num_pts; ++i) m_point_mz[i] = y[i] * y[i];
+      } else {
+        signal_kernels::polynomialValues(m_axis_coeffs.data(), m_axis_coeffs.size(), 0, 0.0, m_num_pts, m_sqrt_axis,
+                                         m_point_mz.data());
+      }
     }
     m_point_mz_ready = true;
   }
-  return m_point_mz.data();
+  return m_point_mz_indexed ? m_axis_index.pointValues() : m_point_mz.data();
 }
 
 uint32_t Signal::floorIndexOf(double mz) const

@@ -97,8 +97,17 @@ void SignalAxisIndex::build(const std::vector<double>& coeffs, bool sqrtAxis, ui
   if (sqrtAxis && !(firstMz > 0.0)) return;
   math_xtra::resizePolled(m_point_y, static_cast<std::size_t>(numPts) + 2, poll);
   signal_kernels::polynomialValues(coeffs.data(), coeffs.size(), 0, 0.0, m_point_y.size(), false, m_point_y.data());
-  double spacing = HUGE_VAL;
-  for (uint32_t i = 0; i + 1 < numPts; ++i) spacing = std::min(spacing, m_point_y[i + 1] - m_point_y[i]);
+  // The least spacing, in four interleaved minima (the least of them is the least of all, and a
+  // spacing that is no number is passed over by each as by one).
+  double least[4] = {HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+  const double* y = m_point_y.data();
+  const uint32_t spacings = numPts - 1;
+  uint32_t i = 0;
+  for (; i + 4 <= spacings; i += 4) {
+    for (uint32_t lane = 0; lane < 4; ++lane) least[lane] = std::min(least[lane], y[i + lane + 1] - y[i + lane]);
+  }
+  for (; i < spacings; ++i) least[0] = std::min(least[0], y[i + 1] - y[i]);
+  const double spacing = std::min(std::min(least[0], least[1]), std::min(least[2], least[3]));
   if (!(spacing > 0.0)) return;
   // P(i) is within 4 epsilon x magnitude of the exact value; a root further than the
   // settling distance from i moves y by at least that times the largest slope.
@@ -117,10 +126,13 @@ void SignalAxisIndex::build(const std::vector<double>& coeffs, bool sqrtAxis, ui
   math_xtra::resizePolled(m_boundaries, static_cast<std::size_t>(buckets), poll);
   // The last point below the bucket (-1 before the first).
   int64_t point = -1;
-  for (std::size_t b = 0; b < m_floors.size(); ++b) {
+  // The bucket number as a double, counted in steps of 1.0 (exact: far below 2^53), so that no
+  // conversion from the integer ties each bucket to the last.
+  double bucket = 0.0;
+  for (std::size_t b = 0; b < m_floors.size(); ++b, bucket += 1.0) {
     if (poll && (b & 0xFFFu) == 0) poll();
-    const double lower = yFirst + static_cast<double>(b) * width - margin;
-    const double upper = yFirst + static_cast<double>(b + 1) * width + margin;
+    const double lower = yFirst + bucket * width - margin;
+    const double upper = yFirst + (bucket + 1.0) * width + margin;
     while (point + 1 < static_cast<int64_t>(numPts) && m_point_y[static_cast<std::size_t>(point + 1)] < lower) ++point;
     const double next = m_point_y[static_cast<std::size_t>(point + 1)];
     m_floors[b] = static_cast<int32_t>(point);

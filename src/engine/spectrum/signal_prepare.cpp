@@ -647,7 +647,10 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   throwIfCancelled();
   const double lastIntensity = m_full.back();
   const double lastBaseline = m_nmean.back();
-  for (std::size_t i = 0; i < n; ++i) m_full[i] -= m_nmean[i];
+  // Without a baseline subtracted the baseline is 0 throughout: nothing to take off.
+  if (subtractBaseline) {
+    for (std::size_t i = 0; i < n; ++i) m_full[i] -= m_nmean[i];
+  }
   // A spectrum with a gap record has its noise estimated from the measured points alone: the 0
   // of a stretch where nothing was measured, or of the extension past the last point, would take
   // the segments of a few narrow measured windows, and the noise level would become that of the

@@ -303,6 +303,8 @@ private:
   mutable std::vector<double> m_edge_mz;
   mutable bool m_edges_ready = false;
   mutable std::vector<double> m_point_mz;
+  // The m/z of the points are the axis index's own values (a straight axis), not m_point_mz.
+  mutable bool m_point_mz_indexed = false;
   mutable bool m_point_mz_ready = false;
   mutable SignalAxisIndex m_axis_index;
   // Read while the axis index is built during prepare: throws when the run is cancelled.
