@@ -454,29 +454,32 @@ TEST_F(MzXmlPluginTest, MsLevelsOutsideTheScanTableFailTheOpenNamingTheScan) {
     EXPECT_EQ(open(fixturePath(fixture))->at(1).scanType.msLevel, 16);
 }
 
-// A scan whose m/z values fall is refused alone, when its spectrum is read, with the plug-in's
-// error naming the file and the scan; the other scans of the run read as before. Points the
-// spectrum drops (m/z 1 or less) and repeated m/z values do not count.
-TEST_F(MzXmlPluginTest, ADescendingScanIsRefusedAloneNamingTheFileAndTheScan) {
+// mzXML allows a scan's pairs in any order: a scan whose m/z values fall is handed on in the
+// file's order (the engine puts the points in m/z order where they enter it), never refused;
+// the other scans of the run read as before. Points the spectrum drops (m/z 1 or less) are
+// dropped as ever.
+TEST_F(MzXmlPluginTest, AScanOutOfOrderIsHandedOnInTheFilesOrder) {
     Fixture fixture;
     fixture.scans = simpleScans(4);
     fixture.scans[1].values = {300.0f, 1.0f, 200.0f, 2.0f, 100.0f, 3.0f};
     fixture.scans[2].values = {0.5f, 1.0f, 150.0f, 2.0f, 1.0f, 3.0f, 150.0f, 4.0f, 151.0f, 5.0f};
     const std::string path = fixturePath(fixture);
     open(path);
-    // Its point count, which the engine asks when it groups scans, is answered.
     raxoeng::RawSpecInfo info;
     intf->callGetRawSpecInfo(2, info);
     EXPECT_EQ(info.pointCount, 3);
     Failure failure;
+    std::vector<raxoeng::DsPoint> second;
     try {
-        failure = failureOf([&] { intf->callGetRawSpectrum(2, raxoeng::EventSocketPtr()); });
+        failure = failureOf([&] { second = points(2); });
     } catch (const PAL::AssertFailure& e) {
         ADD_FAILURE() << "assertion " << PAL::toUtf8(e.text());
     }
-    EXPECT_EQ(failure.hresult, 0x8004082Du);
-    EXPECT_EQ(failure.messageId, 0xC80236B0u);
-    EXPECT_EQ(failure.arguments, (std::vector<std::wstring>{L"2", PAL::fromUtf8(path)}));
+    EXPECT_EQ(failure.hresult, 0u);
+    ASSERT_EQ(second.size(), 3u);
+    EXPECT_EQ(second[0].mz, 300.0);
+    EXPECT_EQ(second[2].mz, 100.0);
+    EXPECT_EQ(second[2].intensity, 3.0);
     EXPECT_EQ(points(1).size(), 2u);
     EXPECT_EQ(points(3).size(), 3u);
     EXPECT_EQ(points(4).size(), 2u);

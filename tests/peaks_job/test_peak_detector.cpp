@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -261,31 +263,71 @@ TEST(PeakDetector, ReleasingARunningDetectorKeepsTheJobAliveAndCancelsIt)
   EXPECT_EQ(PeakDetector().id(), releasedId) << "given back once the thread has ended";
 }
 
-// A scan whose m/z values fall, found by the engine or refused by the reader, costs only its
-// own group: the refusal is logged as a warning and the other groups keep their lists.
-TEST(PeakDetector, ScanOutOfOrderIsLoggedAndTheRunGoesOn)
+// A scan refused by its reader as out of order costs only its own group: the refusal is logged
+// as a warning and the other groups keep their lists.
+TEST(PeakDetector, ScanRefusedAsOutOfOrderByItsReaderIsLoggedAndTheRunGoesOn)
 {
-  for (const bool byReader : {false, true}) {
+  TestRun run;
+  fourScans(run);
+  run.source->failId = 3;
+  run.source->failHresult = raxoeng::Spectrum::kNotAscendingHresult;
+  PAL::RecordingEventHandler log;
+  expectScan3Skipped(run, log);
+  std::size_t warnings = 0;
+  for (const PAL::SmartPtr<PAL::Event>& e : log.events()) {
+    auto* entry = dynamic_cast<PAL::LogEvent*>(e.get());
+    if (entry != nullptr && entry->level() == PAL::LogEvent::kWarning && entry->message().id() == 0xC8020045u) {
+      ++warnings;
+    }
+  }
+  EXPECT_EQ(warnings, 1u);
+}
+
+// Points a data source hands on out of m/z order (reversed, one pair swapped, shuffled) are
+// taken in m/z order where they enter the engine: the scan gives the list it gives in order,
+// with one information event naming it, and nothing is refused.
+TEST(PeakDetector, ScanOutOfOrderGivesTheListItGivesInOrder)
+{
+  const auto listsOf = [](TestRun& run, PAL::RecordingEventHandler& log) {
+    PeakDetector detector;
+    detector.start(run.all(), job_test::groupingOptions(0, 0), FeatureFlags(false), log.socket(), {});
+    EXPECT_EQ(waitDone(detector), 1);
+    EXPECT_NO_THROW(detector.rethrowLastError());
+    std::map<uint32_t, std::vector<std::pair<double, int16_t>>> peaks;
+    const PAL::SmartPtr<raxoeng::PeakListColln> lists = detector.results();
+    if (!lists) return peaks;
+    for (const auto& list : lists->lists()) {
+      auto& kept = peaks[list->scanGroup()->scans().begin()->first];
+      for (const raxoeng::Peak& peak : list->peaks()->peaks()) kept.emplace_back(peak.mz, peak.charge);
+    }
+    return peaks;
+  };
+  TestRun ordered;
+  fourScans(ordered);
+  PAL::RecordingEventHandler orderedLog;
+  const auto expected = listsOf(ordered, orderedLog);
+  ASSERT_EQ(expected.size(), 4u);
+  ASSERT_FALSE(expected.at(3).empty());
+  EXPECT_EQ(countOf(orderedLog.logMessageIds(), 0x4C020087), 0u);
+
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<raxoeng::SpectrumPoint>&)> reorder;
+  };
+  const Case cases[] = {
+      {"reversed", [](std::vector<raxoeng::SpectrumPoint>& p) { std::reverse(p.begin(), p.end()); }},
+      {"one pair swapped", [](std::vector<raxoeng::SpectrumPoint>& p) { std::swap(p[p.size() / 2], p[p.size() / 2 + 1]); }},
+      {"shuffled", [](std::vector<raxoeng::SpectrumPoint>& p) { std::shuffle(p.begin(), p.end(), std::mt19937(5)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TestRun run;
     fourScans(run);
-    if (byReader) {
-      run.source->failId = 3;
-      run.source->failHresult = raxoeng::Spectrum::kNotAscendingHresult;
-    } else {
-      std::vector<raxoeng::SpectrumPoint>& points = run.source->spectra[3];
-      std::reverse(points.begin(), points.end());
-    }
+    c.reorder(run.source->spectra[3]);
     PAL::RecordingEventHandler log;
-    expectScan3Skipped(run, log);
-    std::size_t warnings = 0;
-    for (const PAL::SmartPtr<PAL::Event>& e : log.events()) {
-      auto* entry = dynamic_cast<PAL::LogEvent*>(e.get());
-      if (entry != nullptr && entry->level() == PAL::LogEvent::kWarning &&
-          entry->message().id() == (byReader ? 0xC8020045u : 0xC802002Du)) {
-        ++warnings;
-      }
-    }
-    EXPECT_EQ(warnings, 1u) << (byReader ? "refused by the reader" : "found by the engine");
+    EXPECT_EQ(listsOf(run, log), expected);
+    EXPECT_EQ(countOf(log.logMessageIds(), 0x4C020087), 1u);
+    EXPECT_EQ(countOf(log.logMessageIds(), 0xC802002D), 0u);
   }
 }
 

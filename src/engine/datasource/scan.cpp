@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "ds/mz_order.h"
 #include "eng/cancel_flag.h"
 #include "eng/spectrum.h"
 #include "eng/task_cancelled_exception.h"
@@ -89,7 +90,7 @@ DsSpectrumPtr Scan::rawSpectrum(const EventSocketPtr& socket, const CancelFlag* 
         throw TaskCancelledException();
     }
     dropNonFinitePoints(raw, socket);
-    return raw;
+    return inMzOrder(raw, socket);
 }
 
 // The one place where points of every plug-in enter the engine: a point whose m/z or
@@ -108,6 +109,27 @@ void Scan::dropNonFinitePoints(const DsSpectrumPtr& raw, const EventSocketPtr& s
         PAL::sendLog(socket, PAL::LogEvent::kWarning,
                      PAL::Message(0x8C020080).arg(static_cast<unsigned int>(m_header.id)).arg(dropped));
     }
+}
+
+// Points out of m/z order (a format that allows any order, a converter or script that wrote
+// them so) are taken in m/z order, equal m/z in their given order, with an event naming the
+// scan: nothing is lost, and every later step sees them as if they had come in order. The
+// plug-in's record is left as it is (a plug-in may hand out one record on every call); the
+// sorted points go into a copy.
+DsSpectrumPtr Scan::inMzOrder(const DsSpectrumPtr& raw, const EventSocketPtr& socket) const {
+    if (!raw || !raw->points || mzAscending(*raw->points)) return raw;
+    DsSpectrumPtr ordered(new DsSpectrum());
+    ordered->formatCode = raw->formatCode;
+    ordered->profileState = raw->profileState;
+    ordered->stepValue = raw->stepValue;
+    ordered->parameters = raw->parameters;
+    *ordered->points = *raw->points;
+    sortByMz(*ordered->points);
+    if (socket) {
+        PAL::sendLog(socket, PAL::LogEvent::kInfo,
+                     PAL::Message(0x4C020087).arg(static_cast<unsigned int>(m_header.id)));
+    }
+    return ordered;
 }
 
 PAL::SmartPtr<Spectrum> Scan::loadSpectrum(const ProcOpts& options, const EventSocketPtr& socket) const {

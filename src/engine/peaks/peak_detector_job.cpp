@@ -85,8 +85,8 @@ struct RunInputs {
 using ListMap = std::map<int32_t, PAL::SmartPtr<PeakList>>;
 
 // Whether a group's spectrum was refused as one hostile scan that does not end the run: too
-// large for its grid, intensities the fit cannot hold, or m/z values out of order (found by the
-// reader or by the engine).
+// large for its grid, intensities the fit cannot hold, or m/z values out of order (the scans and
+// the spectrum put their points in m/z order, so only a step that breaks the order finds them).
 bool refusedSpectrum(const PAL::AppError& e)
 {
   return e.hresult() == GridCeiling::kHresult || e.hresult() == Signal::kIntensityHresult ||

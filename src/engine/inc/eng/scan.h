@@ -64,8 +64,9 @@ public:
     // The plug-in's raw spectrum of the scan: with a socket, a debug event 0x4C030008 (id,
     // retention time in seconds), then the plug-in's getRawSpectrum under its lock. Points
     // whose m/z or intensity is not finite are dropped from the record (warning 0x8C020080:
-    // scan id, number dropped). With a cancel flag, the plug-in's read stops once it is set
-    // (TaskCancelledException).
+    // scan id, number dropped). Points out of m/z order are taken in m/z order, equal m/z in
+    // their given order, in a copy of the record (information 0x4C020087: scan id). With a
+    // cancel flag, the plug-in's read stops once it is set (TaskCancelledException).
     DsSpectrumPtr rawSpectrum(const EventSocketPtr& socket, const CancelFlag* cancel = nullptr) const;
 
     // The raw spectrum wrapped in a new spectrum object that is not yet prepared.
@@ -78,6 +79,7 @@ public:
 
 private:
     void dropNonFinitePoints(const DsSpectrumPtr& raw, const EventSocketPtr& socket) const;
+    DsSpectrumPtr inMzOrder(const DsSpectrumPtr& raw, const EventSocketPtr& socket) const;
 
     PAL::SmartPtr<DataSourceIntf> lockIntf(int32_t line) const;
 

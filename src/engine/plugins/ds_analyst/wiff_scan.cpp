@@ -173,7 +173,10 @@ void WiffScan::prepareFloat(const WiffExperiment& experiment) {
     order.reserve(m_floatMz.size());
     for (size_t i = 0; i < m_floatMz.size(); ++i)
         if (!std::isnan(m_floatMz[i])) order.push_back(i);
-    std::sort(order.begin(), order.end(), [this](size_t x, size_t y) { return m_floatMz[x] < m_floatMz[y]; });
+    // Sorted only when out of order, and stably: pairs of equal m/z are summed in their order
+    // in the file, so their sum does not depend on how the sort moved them.
+    const auto lower = [this](size_t x, size_t y) { return m_floatMz[x] < m_floatMz[y]; };
+    if (!std::is_sorted(order.begin(), order.end(), lower)) std::stable_sort(order.begin(), order.end(), lower);
     m_mz.reserve(order.size() + 2);
     std::vector<float> intensities;
     intensities.reserve(order.size() + 2);

@@ -45,21 +45,6 @@ std::wstring msLevelText(uint32_t scan, int level) {
            std::to_wstring(kLowestMsLevel) + L" to " + std::to_wstring(kHighestMsLevel);
 }
 
-// True when the m/z values of the points a spectrum keeps never fall: the pairs above 1 that
-// are finite in both values (the engine drops the others, with a warning of its own).
-bool ascendingMz(const float* values, std::size_t pairs) {
-    bool kept = false;
-    float last = 0.0f;
-    for (std::size_t i = 0; i < pairs; ++i) {
-        const float mz = values[2 * i];
-        if (!(mz > 1.0f) || !std::isfinite(mz) || !std::isfinite(values[2 * i + 1])) continue;
-        if (kept && mz < last) return false;
-        last = mz;
-        kept = true;
-    }
-    return true;
-}
-
 }  // namespace
 
 MzXmlIntf::MzXmlIntf() = default;
@@ -249,9 +234,8 @@ DsSpectrumPtr MzXmlIntf::getRawSpectrum(uint32_t scanId, const EventSocketPtr& e
     checkFullyOpen();
     const float* values = nullptr;
     const std::size_t pairs = readPeakValues(scanId, events, values);
-    // The engine takes a spectrum's points in ascending m/z: a scan whose m/z values fall is
-    // refused alone, naming the file and the scan.
-    if (!ascendingMz(values, pairs)) appError(0x8004082D, PAL::Message(0xC80236B0).arg(scanId).arg(m_path), 236);
+    // The points in the file's order: mzXML allows the pairs in any order, and the engine puts
+    // them in m/z order where they enter it.
     DsSpectrumPtr spectrum(new DsSpectrum());
     DsPointVector& points = *spectrum->points;
     points.reserve(pairs);

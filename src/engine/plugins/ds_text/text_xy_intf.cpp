@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "ds/mz_order.h"
 #include "ds/utils.h"
 #include "pal/regular_file.h"
 #include "pal/app_error.h"
@@ -36,8 +37,6 @@ public:
 private:
     int m_fd;
 };
-
-bool lessMz(const DsPoint& a, const DsPoint& b) { return a.mz < b.mz; }
 
 }  // namespace
 
@@ -94,7 +93,8 @@ void TextXyIntf::readPoints(int fd, const EventSocketPtr& events, const Progress
     if (outcome == TextXyPointReader::Outcome::badLine)
         sendLogEvent(events, PAL::LogEvent::kWarning, PAL::Message(0x8C023E80).arg(static_cast<unsigned int>(line)));
 
-    if (!std::is_sorted(points.begin(), points.end(), lessMz)) std::sort(points.begin(), points.end(), lessMz);
+    // Lines in any order are read in m/z order; lines of equal m/z keep their order in the file.
+    if (!mzAscending(points)) sortByMz(points);
     DsPointVector(points.begin(), points.end()).swap(points);
 
     if (m_params.centroided) {
