@@ -167,12 +167,11 @@ TEST(SparseScoring, OneRunStopsAtTheRangesLastPosition)
   }
 }
 
-// Lone peaks in runs of zeros (centroids on a grid, a profile stored without its floor): the terms
-// of a run that read only zeros at every position of a group add nothing, and each position's sum
-// is the scalar sum to the bit, whatever the run's length (every remainder of four), where the
-// peak falls in the windows (front, middle, end, the first and last point), how many positions
-// share it, the signs of the run, and scores of -0 (an all-zero window adds +0). A run holding a
-// value that is not finite multiplies the zeros too.
+// Lone peaks in runs of zeros (centroids on a grid, a profile stored without its floor): each
+// position's sum is the scalar sum to the bit, whatever the run's length (every remainder of
+// four), where the peak falls in the windows (front, middle, end, the first and last point), how
+// many positions share it, the signs of the run, and scores of -0 (an all-zero window adds +0).
+// A run holding a value that is not finite multiplies the zeros too.
 TEST(SparseScoring, OneRunOverLonePeaksIsTheScalarSumToTheBit)
 {
   struct Case {

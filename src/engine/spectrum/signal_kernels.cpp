@@ -1026,10 +1026,8 @@ void accumulateRunScalar(const double* run, int64_t count, const double* signal,
   for (int64_t j = from; j <= to; ++j) score[j] += dotProduct(run, signal + (j - offset), count);
 }
 
-namespace {
-
-void accumulateRunWhole(const double* run, int64_t count, const double* signal, int64_t offset, int64_t from,
-                        int64_t to, double* score)
+void accumulateRun(const double* run, int64_t count, const double* signal, int64_t offset, int64_t from, int64_t to,
+                   double* score)
 {
 #ifdef SIGNAL_KERNELS_X86
   if (haveAvx512()) {
@@ -1042,50 +1040,6 @@ void accumulateRunWhole(const double* run, int64_t count, const double* signal, 
   }
 #endif
   accumulateRunScalar(run, count, signal, offset, from, to, score);
-}
-
-}  // namespace
-
-void accumulateRun(const double* run, int64_t count, const double* signal, int64_t offset, int64_t from, int64_t to,
-                   double* score)
-{
-  // Every form sums a position's products in four partial sums, term i into sum i mod 4 (the
-  // terms past the last whole four into the first), each from +0. A product with a point that
-  // holds 0 is +0 or -0 (the run's values are finite), and adding it to a partial sum leaves
-  // the sum as it was (a partial sum is never -0): the terms at the front of the run whose
-  // points are 0 at every position of a group, in whole fours, and those at its end, in whole
-  // fours before its last four, add nothing and are passed over. Each position's sum is the
-  // same double; where a run crosses the edge of a lone peak (centroids on a grid, a profile
-  // stored without its floor) most of its terms are such zeros.
-  constexpr int64_t kGroup = 16;
-  bool finite = count > 0;
-  for (int64_t i = 0; i < count && finite; ++i) finite = std::isfinite(run[i]);
-  if (!finite) {
-    accumulateRunWhole(run, count, signal, offset, from, to, score);
-    return;
-  }
-  const int64_t whole = count - count % 4;
-  for (int64_t j = from; j <= to; j += kGroup) {
-    const int64_t last = std::min(to, j + kGroup - 1);
-    const int64_t lanes = last - j + 1;
-    // Term i of the group reads the points base + i .. base + i + lanes - 1.
-    const int64_t base = j - offset;
-    const int64_t end = base + count + lanes - 1;
-    int64_t first = base;
-    while (first < end && signal[first] == 0.0) ++first;
-    if (first == end) {
-      // Every product is a zero, and each sum +0.
-      for (int64_t k = j; k <= last; ++k) score[k] += 0.0;
-      continue;
-    }
-    int64_t lastPoint = end - 1;
-    while (signal[lastPoint] == 0.0) --lastPoint;
-    // Terms before lead read zeros only; terms from stop on read zeros only.
-    const int64_t lead = std::max<int64_t>(0, first - base - (lanes - 1)) / 4 * 4;
-    int64_t stop = (lastPoint - base + 1 + 3) / 4 * 4;
-    if (stop > whole) stop = count;
-    accumulateRunWhole(run + lead, stop - lead, signal + lead, offset, j, last, score);
-  }
 }
 
 int64_t nearerStepsUpScalar(const double* pointMz, const double* templateMz, double mz, int64_t from, int64_t limit)
