@@ -167,6 +167,56 @@ TEST(SparseScoring, OneRunStopsAtTheRangesLastPosition)
   }
 }
 
+// Lone peaks in runs of zeros (centroids on a grid, a profile stored without its floor): each
+// position's sum is the scalar sum to the bit, whatever the run's length (every remainder of
+// four), where the peak falls in the windows (front, middle, end, the first and last point), how
+// many positions share it, the signs of the run, and scores of -0 (an all-zero window adds +0).
+// A run holding a value that is not finite multiplies the zeros too.
+TEST(SparseScoring, OneRunOverLonePeaksIsTheScalarSumToTheBit)
+{
+  struct Case {
+    int64_t count;      // run length
+    int64_t positions;  // positions scored
+    int64_t peakAt;     // first point of the peak, from the first window's start
+    int64_t peakWidth;  // points of the peak (0: all zeros)
+    bool negativeRun;   // run values of both signs
+    double runValue;    // put in the middle of the run when not 0 (a value that is not finite)
+  };
+  const double inf = HUGE_VAL;
+  const Case cases[] = {
+      {37, 40, 18, 6, false, 0.0},   {37, 40, 0, 3, true, 0.0},    {37, 40, 75, 1, false, 0.0},
+      {40, 16, 30, 5, false, 0.0},   {41, 17, 54, 2, true, 0.0},   {42, 5, 3, 1, false, 0.0},
+      {43, 64, 100, 9, true, 0.0},   {1, 33, 10, 1, false, 0.0},   {3, 20, 21, 1, true, 0.0},
+      {12, 48, 0, 0, false, 0.0},    {25, 31, 20, 40, false, 0.0}, {37, 40, 18, 6, false, inf},
+      {29, 24, 40, 3, false, std::nan("")},
+  };
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> value(0.5, 5.0);
+  for (const Case& c : cases) {
+    std::vector<double> run(static_cast<std::size_t>(c.count));
+    for (std::size_t i = 0; i < run.size(); ++i) run[i] = (c.negativeRun && i % 3 == 1 ? -1.0 : 1.0) * value(random);
+    if (c.runValue != 0.0) run[run.size() / 2] = c.runValue;
+    const int64_t offset = c.count / 2;
+    const int64_t from = offset;
+    const int64_t to = from + c.positions - 1;
+    // The windows of from..to read points 0 .. positions + count - 2.
+    std::vector<double> signal(static_cast<std::size_t>(c.positions + c.count - 1), 0.0);
+    for (int64_t k = 0; k < c.peakWidth && c.peakAt + k < static_cast<int64_t>(signal.size()); ++k) {
+      signal[static_cast<std::size_t>(c.peakAt + k)] = k % 4 == 2 ? -0.0 : value(random);
+    }
+    std::vector<double> start(static_cast<std::size_t>(to + 1));
+    for (std::size_t j = 0; j < start.size(); ++j) start[j] = j % 5 == 0 ? -0.0 : value(random);
+    std::vector<double> fast = start;
+    kernels::accumulateRun(run.data(), c.count, signal.data(), offset, from, to, fast.data());
+    for (int64_t j = 0; j <= to; ++j) {
+      double expected = start[static_cast<std::size_t>(j)];
+      if (j >= from) expected += kernels::dotProduct(run.data(), signal.data() + (j - offset), c.count);
+      ASSERT_TRUE(sameBits(fast[static_cast<std::size_t>(j)], expected))
+          << "run " << c.count << ", peak at " << c.peakAt << ", position " << j;
+    }
+  }
+}
+
 // ---- the largest score of a block ---------------------------------------------------------------
 
 // The vector scan against the scalar loop, to the bit: every length up to a few vectors, the

@@ -828,22 +828,25 @@ void PeakPicker::refreshTemplates(uint32_t& position, double& mz, double sigmaEx
     if (!(std::sqrt(mz) * c1 < std::fabs(templateMz[position] - mz))) return;
     throwIfCancelled();
     const double* pointMz = this->pointMz();
-    // Out from the position while the next point is nearer to mz than to the m/z of the
-    // template of the point before it.
-    uint32_t left = position - static_cast<uint32_t>(signal_kernels::nearerStepsDown(
-                                   pointMz, templateMz.data(), mz, position, position));
-    uint32_t right = position + static_cast<uint32_t>(signal_kernels::nearerStepsUp(
-                                    pointMz, templateMz.data(), mz, position, n - 1 - position));
     // On a grid fine for the expected width, only the positions whose template of charge 1
     // would reach the candidate's own envelope take the new template: the others keep theirs
-    // until a candidate of their own asks for a better one.
+    // until a candidate of their own asks for a better one. The walks below stop at that reach,
+    // so that they read only the points that may take the template.
+    uint32_t downLimit = position;
+    uint32_t upLimit = n - 1 - position;
     if (m_localTemplates) {
       uint32_t reachFirst = 0;
       uint32_t reachLast = 0;
       peakRange(mz, 1, sigmaExpected, reachFirst, reachLast, true);
-      left = std::max(left, std::min(reachFirst, position));
-      right = std::min(right, std::max(reachLast, position));
+      downLimit = position - std::min(reachFirst, position);
+      upLimit = std::min(upLimit, std::max(reachLast, position) - position);
     }
+    // Out from the position while the next point is nearer to mz than to the m/z of the
+    // template of the point before it.
+    const uint32_t left = position - static_cast<uint32_t>(signal_kernels::nearerStepsDown(
+                                         pointMz, templateMz.data(), mz, position, downLimit));
+    const uint32_t right = position + static_cast<uint32_t>(signal_kernels::nearerStepsUp(
+                                          pointMz, templateMz.data(), mz, position, upLimit));
     for (int16_t z = minCharge(); z <= maxCharge(); ++z) updateScores(z * mz, z, sigmaExpected, position, left, right);
     std::fill(templateMz.begin() + left, templateMz.begin() + right + 1, mz);
     position = bestScoreIndex();
