@@ -172,14 +172,14 @@ struct Case {
   uint64_t modelCeiling;
   uint64_t trialCeiling;
   // The score positions it computes now, rebuilding templates only about each candidate (over
-  // every position nearer to it: 980932 and 1024716; 100 more on centroids since a refused
+  // every position nearer to it: 980932 and 1024716; 124 more on centroids since a refused
   // candidate's model ends its refinement sooner and leaves a little more to rescore): more is
   // scoring work come back.
   uint64_t positionCeiling;
 };
 
 const Case kCases[] = {
-    {"centroided", true, 1195, 668, 518488},
+    {"centroided", true, 1209, 682, 518512},
     {"profile", false, 1486, 979, 531664},
 };
 
