@@ -375,6 +375,73 @@ TEST(QuasiNewtonMinimise, RosenbrockAndEvaluationLimit)
   EXPECT_EQ(f, Q.value(2, y));
 }
 
+// An objective that ends the forward pass: the minimisation stops at the first point the forward
+// pass moves to that satisfies it, with that point's value, and no central pass runs; an
+// objective that never ends it, or ends it only where the search never goes, gives the
+// minimisation it gave.
+TEST(QuasiNewtonMinimise, TheObjectiveEndsTheForwardPass)
+{
+  struct Ending : Rosenbrock {
+    double below;  // ends at a point whose x0 is above this
+    int calls = 0;
+    int asked = 0;
+    std::vector<double> seen;
+    double value(int n, const double* x) override
+    {
+      ++calls;
+      const double v = Rosenbrock::value(n, x);
+      seen.push_back(v);
+      return v;
+    }
+    bool endsHere(int, const double* x) override
+    {
+      ++asked;
+      return x[0] > below;
+    }
+  };
+  struct Case {
+    double below;
+    MinimiserPasses passes;
+    bool ends;
+  };
+  const Case cases[] = {
+      {0.0, MinimiserPasses::kBoth, true},
+      {0.0, MinimiserPasses::kForward, true},
+      {10.0, MinimiserPasses::kBoth, false},
+      {0.0, MinimiserPasses::kCentral, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.below << " " << static_cast<int>(c.passes));
+    double scale[2] = {1.0, 1.0}, g[2], A[3];
+    Ending ending;
+    ending.below = c.below;
+    double x[2] = {-1.2, 1.0};
+    double f = 0.0;
+    const int status = quasiNewtonMinimise(ending, 1, 2, x, scale, g, A, f, 10.0, 1e-6, 1e-8, 5000, c.passes);
+    Rosenbrock plain;
+    double y[2] = {-1.2, 1.0};
+    double fPlain = 0.0;
+    const int plainStatus = quasiNewtonMinimise(plain, 1, 2, y, scale, g, A, fPlain, 10.0, 1e-6, 1e-8, 5000, c.passes);
+    if (c.ends) {
+      EXPECT_EQ(status, kMinimiserEnded);
+      EXPECT_GT(x[0], c.below);
+      EXPECT_EQ(f, plain.value(2, x));
+      // The point it ended at was evaluated, and nothing after it but its line search's trials.
+      EXPECT_NE(std::find(ending.seen.begin(), ending.seen.end(), f), ending.seen.end());
+      EXPECT_LT(ending.calls, 100);
+      EXPECT_GT(std::fabs(x[0] - y[0]), 1e-3);
+    } else {
+      EXPECT_EQ(status, plainStatus);
+      EXPECT_EQ(x[0], y[0]);
+      EXPECT_EQ(x[1], y[1]);
+      EXPECT_EQ(f, fPlain);
+      if (c.passes == MinimiserPasses::kCentral) {
+        EXPECT_EQ(ending.asked, 0);
+      }
+    }
+  }
+}
+
 TEST(QuasiNewtonMinimise, Preconditions)
 {
   Quadratic F;

@@ -5,6 +5,8 @@
 // already evaluated saves trials without changing a bit of any peak.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -134,6 +136,7 @@ struct Search {
   bool localTemplates = true;
   bool stopWhenHopeless = true;
   bool polishWinnerOnly = true;
+  bool boundForward = true;
 };
 
 Counted fit(bool centroided, bool recall, const Search& search = Search(), const ProcOpts& options = suited())
@@ -145,6 +148,7 @@ Counted fit(bool centroided, bool recall, const Search& search = Search(), const
   picker.setLocalTemplates(search.localTemplates);
   picker.setStopWhenHopeless(search.stopWhenHopeless);
   picker.setPolishWinnerOnly(search.polishWinnerOnly);
+  picker.setBoundForward(search.boundForward);
   raxoeng::CancelFlag cancel;
   std::vector<raxoeng::TargetMzEntry> none;
   Counted counted;
@@ -163,16 +167,19 @@ struct Case {
   // as well as that fit), ending at the first hopeless candidate, and polishing the winner alone
   // (at every charge 1 to 4: 8038 models in 7536 trials and 9218 in 8707; at the chosen charges,
   // waiting for the stop rule: 2289 in 1803 and 2614 in 2095; every charge chosen polished: 1276
-  // in 749 and 1767 in 1260): more is work come back.
+  // in 749 and 1767 in 1260; each charge's forward differences run to their end: 1251 in 724 and
+  // 1486 in 979, the profile's refused candidates too few to save any): more is work come back.
   uint64_t modelCeiling;
   uint64_t trialCeiling;
   // The score positions it computes now, rebuilding templates only about each candidate (over
-  // every position nearer to it: 980932 and 1024716): more is scoring work come back.
+  // every position nearer to it: 980932 and 1024716; 124 more on centroids since a refused
+  // candidate's model ends its refinement sooner and leaves a little more to rescore): more is
+  // scoring work come back.
   uint64_t positionCeiling;
 };
 
 const Case kCases[] = {
-    {"centroided", true, 1251, 724, 518388},
+    {"centroided", true, 1209, 682, 518512},
     {"profile", false, 1486, 979, 531664},
 };
 
@@ -207,6 +214,50 @@ double precision(const PeakColln& peaks)
     }
   }
   return peaks.peaks().empty() ? 0.0 : static_cast<double>(known) / static_cast<double>(peaks.peaks().size());
+}
+
+// The envelope found: a peak within 0.01 of its monoisotopic m/z at its charge.
+bool foundIn(const PeakColln& peaks, const Envelope& e)
+{
+  for (const raxoeng::Peak& p : peaks.peaks()) {
+    if (std::fabs(p.mz - e.mz) <= 0.01 && p.charge == e.charge) return true;
+  }
+  return false;
+}
+
+// The peak lies within 0.01 of an envelope's monoisotopic m/z.
+bool knownIn(const std::vector<Envelope>& truth, const raxoeng::Peak& p)
+{
+  for (const Envelope& e : truth) {
+    if (std::fabs(p.mz - e.mz) <= 0.01) return true;
+  }
+  return false;
+}
+
+std::vector<std::pair<double, double>> rows(const std::string& name);
+
+// A crowded ion-trap MS/MS scan of 25 weak, wide envelopes over a noise floor (tests/data), as an
+// mzXML profile scan (regridded), and its envelopes.
+SmartPtr<Spectrum> weakIonTrapScan()
+{
+  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
+  record->formatCode = 3;
+  record->profileState = 1;
+  record->stepValue = 0.0;
+  for (const auto& [mz, intensity] : rows("weak_ion_trap_scan.txt")) record->points->push_back({mz, intensity});
+  SmartPtr<Spectrum> spectrum(
+      new Spectrum(record, raxoeng::ScanType(0, 2, 0), 511.96606, 2, suited(), raxoeng::EventSocketPtr()));
+  spectrum->prepare(raxoeng::EventSocketPtr());
+  return spectrum;
+}
+
+std::vector<Envelope> weakIonTrapTruth()
+{
+  std::vector<Envelope> truth;
+  for (const auto& [mz, charge] : rows("weak_ion_trap_scan.truth.txt")) {
+    truth.push_back({mz, static_cast<int16_t>(charge), 0.0});
+  }
+  return truth;
 }
 
 TEST(FitWork, TrialsOfAFixedSpectrumDoNotGrowBack)
@@ -300,15 +351,78 @@ TEST(FitWork, TheWinnerAlonePolishedKeepsTheTruthForFewerTrials)
   }
 }
 
+// A charge whose forward differences move to a model far under the minimum signal-to-noise ratio
+// ends there: that model is neither polished nor kept, and its refinement is not followed
+// further. On a crowded scan of weak, wide envelopes over a noise floor (an ion trap's; most of
+// its candidates are refused) that saves at least a tenth of the trials, on the fixed centroided
+// spectrum some, on the fixed profile (hardly a candidate refused) none is added; every list
+// holds the envelopes at their charges as well, and no more peaks that are none.
+TEST(FitWork, HopelessChargesEndTheirRefinementAndKeepTheTruth)
+{
+  struct Bounded {
+    const char* name;
+    std::function<SmartPtr<Spectrum>()> spectrum;
+    std::vector<Envelope> truth;
+    // The least saving, as tenths of the unbounded trials.
+    uint64_t tenthsSaved;
+    bool someSaved;
+  };
+  const Bounded cases[] = {
+      {"centroided", [] { return spectrumOf(true, suited()); }, envelopes(11), 0, true},
+      {"profile", [] { return spectrumOf(false, suited()); }, envelopes(11), 0, false},
+      {"weak ion trap", [] { return weakIonTrapScan(); }, weakIonTrapTruth(), 1, true},
+  };
+  for (const Bounded& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SmartPtr<Spectrum> spectrum = c.spectrum();
+    auto run = [&](bool bound, uint64_t& trials) {
+      PeakPicker picker{raxoeng::RefineParams()};
+      picker.setBoundForward(bound);
+      raxoeng::CancelFlag cancel;
+      std::vector<raxoeng::TargetMzEntry> none;
+      const SmartPtr<PeakColln> peaks = picker.findPeaks(*spectrum, suited(), raxoeng::FeatureFlags(false), 0.0,
+                                                         none, cancel, raxoeng::EventSocketPtr(),
+                                                         raxoeng::ProgressPtr());
+      trials = picker.fitWork().trials;
+      return peaks;
+    };
+    uint64_t boundedTrials = 0;
+    uint64_t fullTrials = 0;
+    const SmartPtr<PeakColln> bounded = run(true, boundedTrials);
+    const SmartPtr<PeakColln> full = run(false, fullTrials);
+    EXPECT_LE(boundedTrials, fullTrials);
+    if (c.someSaved) {
+      EXPECT_LT(boundedTrials, fullTrials);
+    }
+    EXPECT_LE(10 * boundedTrials, (10 - c.tenthsSaved) * fullTrials) << boundedTrials << " of " << fullTrials;
+    ASSERT_GT(full->peaks().size(), 10u);
+    std::size_t boundedKnown = 0;
+    std::size_t fullKnown = 0;
+    for (const Envelope& e : c.truth) {
+      const bool inFull = foundIn(*full, e);
+      if (inFull) {
+        EXPECT_TRUE(foundIn(*bounded, e)) << e.mz << " at charge " << e.charge;
+      }
+    }
+    for (const raxoeng::Peak& p : bounded->peaks()) boundedKnown += knownIn(c.truth, p) ? 1 : 0;
+    for (const raxoeng::Peak& p : full->peaks()) fullKnown += knownIn(c.truth, p) ? 1 : 0;
+    EXPECT_LE(bounded->peaks().size() - boundedKnown, full->peaks().size() - fullKnown);
+  }
+}
+
 // The end at a hopeless candidate leaves out only candidates that would have been refused: the
-// peaks are the same to the bit, for at least a sixth fewer trials.
+// peaks are the same to the bit, for at least a sixth fewer trials (measured with each charge's
+// forward differences run to their end, which the weak candidates the stop rule waits for spend
+// most of).
 TEST(FitWork, HopelessCandidatesEndTheFitWithTheSamePeaks)
 {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    Search waits;
+    Search ending;
+    ending.boundForward = false;
+    Search waits = ending;
     waits.stopWhenHopeless = false;
-    const Counted ends = fit(c.centroided, true);
+    const Counted ends = fit(c.centroided, true, ending);
     const Counted waited = fit(c.centroided, true, waits);
     EXPECT_LT(6 * ends.work.trials, 5 * waited.work.trials);
     expectSamePeaks(*ends.peaks, *waited.peaks);
@@ -322,6 +436,7 @@ TEST(FitWork, CoarseGridsSearchAsBefore)
   Search neither;
   neither.localTemplates = false;
   neither.stopWhenHopeless = false;
+  neither.boundForward = false;
   const Counted on = fit(true, true, Search(), ProcOpts());
   const Counted off = fit(true, true, neither, ProcOpts());
   {

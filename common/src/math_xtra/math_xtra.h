@@ -117,7 +117,8 @@ enum class MinimiserPasses { kBoth, kForward, kCentral };
 enum MinimiserStatus : int {
   kMinimiserNoProgress = 0,  // both passes ended without further progress
   kMinimiserEvalLimit = 1,   // max_fn evaluations reached
-  kMinimiserUphill = 2       // the last pass ended on a direction that was not downhill
+  kMinimiserUphill = 2,      // the last pass ended on a direction that was not downhill
+  kMinimiserEnded = 3        // the objective ended the forward pass (MinimiserObjective::endsHere)
 };
 
 // Quasi-Newton minimisation with finite-difference gradients and factorised Hessian

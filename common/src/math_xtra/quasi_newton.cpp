@@ -76,7 +76,7 @@ public:
     const int lastPass = passes == MinimiserPasses::kForward ? 0 : 1;
     for (int pass = firstPass; pass <= lastPass; ++pass) {
       status = runPass(pass == 1, dfn);
-      if (status == kMinimiserEvalLimit) return status;
+      if (status == kMinimiserEvalLimit || status == kMinimiserEnded) return status;
     }
     return status;
   }
@@ -106,6 +106,7 @@ private:
       if (outcome == Search::kEvalLimit) return kMinimiserEvalLimit;
       if (outcome == Search::kPassEnds) return kMinimiserNoProgress;
       dfn = fStart - m_f;
+      if (!central && m_objective.endsHere(m_n, m_x)) return kMinimiserEnded;
 
       for (int i = 0; i < m_n; ++i) m_gPrev[i] = m_g[i];
       fdGradient(m_objective, central, m_n, m_x, m_scale, m_step, m_f, m_g, m_evaluations);

@@ -1040,6 +1040,7 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     m_stopHopeless = m_stopRule && (fine || counts);
     m_hopelessShare = fine ? kHopelessShare : kCoarseCountsHopelessShare;
     m_polishWinner = m_polishRule && fine;
+    m_boundForward = m_boundRule && fine;
     m_weakOneCharge = m_polishRule && fine;
   }
   InUse blocksInUse(m_blocksReady, true);
@@ -1116,13 +1117,20 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
         polishWinner ? math_xtra::MinimiserPasses::kForward : math_xtra::MinimiserPasses::kBoth;
     // One memory of the refinement's values per charge, for both of its calls.
     if (polishWinner) m_memories.assign(chargeCount, RefineObjective::Memory(RefineObjective::kLongRecall));
+    // A charge's forward differences end where they move to a model whose height stands under
+    // kBoundShare of the minimum: such a fit is not polished, and a refusal (S/N under the
+    // minimum) is not worth the rest of its refinement.
+    const double heightBound = polishWinner && m_boundForward && minSn > 0.0 && m_snScale > 0.0
+                                   ? kBoundShare * minSn / m_snScale
+                                   : 0.0;
     auto refineFrom = [&](std::size_t k, math_xtra::MinimiserPasses which) {
       const int16_t z = static_cast<int16_t>(minZ + static_cast<int32_t>(k));
       uint32_t first = 0;
       uint32_t last = 0;
       peakRange(z * mz, z, sigmaExpected, first, last, true);
       m_rho[k] = refine ? refineFit(first, last, sigmaMin, sigmaMax, z, m_mass[k], m_sigma[k], which,
-                                    polishWinner ? &m_memories[k] : nullptr)
+                                    polishWinner ? &m_memories[k] : nullptr,
+                                    which == math_xtra::MinimiserPasses::kForward ? heightBound : 0.0)
                         : searchFit(first, last, sigmaMin, sigmaMax, z, m_mass[k], m_sigma[k]);
     };
     auto refineAt = [&](std::size_t k) {

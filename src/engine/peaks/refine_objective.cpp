@@ -37,6 +37,19 @@ double RefineObjective::value(int, const double* x)
   return result;
 }
 
+bool RefineObjective::endsHere(int, const double* x)
+{
+  if (!(m_heightBound > 0.0)) return false;
+  // Not at the first point moved to: a fit that starts off its envelope climbs there from a
+  // height under the bound (a weak candidate's, refused after all, still counts in the stop rule
+  // at the height its fit reaches).
+  if (++m_moves < kBoundAfterMoves) return false;
+  // The point was evaluated as the line search's last improvement: the memory holds it.
+  const Kept* kept = recall(m_memory, x[0], std::fabs(x[1]) + m_sigmaMin);
+  if (kept == nullptr || !(kept->norm2 > 0.0)) return false;
+  return kept->score / std::sqrt(kept->norm2) < m_heightBound;
+}
+
 const RefineObjective::Kept* RefineObjective::recall(const Memory& memory, double mass, double sigma)
 {
   for (std::size_t i = 0; i < memory.count; ++i) {

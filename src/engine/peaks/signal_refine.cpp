@@ -11,12 +11,13 @@ namespace raxoeng {
 
 double Signal::refineFit(uint32_t first, uint32_t last, double sigmaMin, double sigmaMax, int16_t charge,
                          double& mass, double& sigma, math_xtra::MinimiserPasses passes,
-                         RefineObjective::Memory* memory)
+                         RefineObjective::Memory* memory, double heightBound)
 {
   if (first > last || last >= m_full.size()) {
     throw PAL::AssertFailure(L"Refine range outside the signal", __LINE__, "signal");
   }
   RefineObjective objective(*this, charge, sigmaMin, sigmaMax, memory);
+  objective.setHeightBound(heightBound);
   double x[2] = {mass, sigma - sigmaMin};
   const double scale[2] = {1.0, 1.0};
   double gradient[2] = {0.0, 0.0};

@@ -168,6 +168,14 @@ public:
   // chosen is refined with both passes.
   void setPolishWinnerOnly(bool only) { m_polishRule = only; }
   static constexpr double kPolishShare = 0.5;
+  // Whether, where the winner alone is polished, a charge's forward differences end at the
+  // first point they move to whose model's least-squares height, times the signal-to-noise
+  // scale, stands under kBoundShare of the minimum signal-to-noise ratio (the default): there
+  // the candidate at that charge is neither polished (kPolishShare) nor, but for a refinement
+  // that would climb back past the whole minimum, kept, and its refinement is not followed
+  // further. Off, each forward pass runs to its end.
+  void setBoundForward(bool bound) { m_boundRule = bound; }
+  static constexpr double kBoundShare = kPolishShare;
   // What the choice of charges saved since the picker was made.
   const CandidateCharges::Work& chargeWork() const { return m_charges.work(); }
 
@@ -280,6 +288,9 @@ private:
   // The winner alone polished (setPolishWinnerOnly), and whether this fit does so.
   bool m_polishRule = true;
   bool m_polishWinner = false;
+  // The bound on the forward differences (setBoundForward), and whether this fit uses it.
+  bool m_boundRule = true;
+  bool m_boundForward = false;
   // Whether this fit refines a weak candidate at its named charge alone (setPolishWinnerOnly).
   bool m_weakOneCharge = false;
   // The refinement's memory of values per charge, for the candidate under way.

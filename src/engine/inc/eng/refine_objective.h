@@ -58,6 +58,14 @@ public:
   // sigmaMin + |x1|), or null when the memory no longer holds it.
   static const Kept* recall(const Memory& memory, double mass, double sigma);
 
+  // A bound on the model's least-squares height (score / sqrt(norm2), in the signal's units):
+  // where the forward pass moves to a point whose model stands under it, from the
+  // kBoundAfterMoves-th point it moves to on, the refinement ends there (endsHere). 0, the
+  // default, never ends it.
+  static constexpr int kBoundAfterMoves = 2;
+  void setHeightBound(double bound) { m_heightBound = bound; }
+  bool endsHere(int n, const double* x) override;
+
   // The largest mass modelled as it is: one signal width (times the charge) past the last m/z.
   double farMass() const { return m_massFar; }
 
@@ -73,6 +81,8 @@ private:
   double m_massMin;
   double m_massMax;
   double m_massFar;
+  double m_heightBound = 0.0;
+  int m_moves = 0;
 };
 
 }  // namespace raxoeng

@@ -115,11 +115,13 @@ public:
   // minimiser's passes: both (the default), the forward differences' alone (a coarser end
   // point for fewer trials), or the central differences' alone (polishing such an end point).
   // With `memory`, the refinement's values are kept there across calls (see
-  // RefineObjective::Memory).
+  // RefineObjective::Memory). A `heightBound` above 0 ends the forward pass at the first point
+  // it moves to whose model's least-squares height stands under it (see
+  // RefineObjective::setHeightBound); the central pass then does not run.
   double refineFit(uint32_t first, uint32_t last, double sigmaMin, double sigmaMax, int16_t charge,
                    double& mass, double& sigma,
                    math_xtra::MinimiserPasses passes = math_xtra::MinimiserPasses::kBoth,
-                   RefineObjective::Memory* memory = nullptr);
+                   RefineObjective::Memory* memory = nullptr, double heightBound = 0.0);
 
   // ---- state -------------------------------------------------------------------------------
   uint32_t origNumPts() const { return m_orig_num_pts; }
