@@ -443,15 +443,27 @@ TEST(ZeroSuppressedProfiles, AFloorCutJustAboveItsMeanGivesNoPeaksOfItsTail)
     }
   }
   // Sampled finer than the grid (a grid cell mixes a point kept with places left out), no such
-  // floor is read: 0 held at the places left out cut the kept points' cells down to spikes.
-  {
-    raxoeng::ProcOpts coarse = options;
-    coarse.setRegriddingPointsPerDa(raxoeng::optionScanType(2), 300);
-    coarse.setUncentroidingPointsPerDa(raxoeng::optionScanType(2), 300);
-    SmartPtr<Spectrum> spectrum =
-        delivered(scan(weakFragments(5u), 50, 30.0, 5.0, 1.0 / 0.003), Road::OneScan, coarse);
+  // floor is read: 0 held at the places left out cut the kept points' cells down to spikes, and
+  // lines between lone points stood as plateaus. A grid as fine as the sampling reads it, also
+  // where m/z stored as 32-bit numbers puts neighbours a little closer than the grid's step.
+  struct Grid {
+    double sampling;
+    double pointsPerDa;
+    bool singlePrecision;
+    bool read;
+  };
+  for (const Grid& g : {Grid{0.003, 300.0, false, false}, Grid{0.002, 300.0, false, false},
+                        Grid{0.01, 100.0, true, true}}) {
+    raxoeng::ProcOpts grid = options;
+    grid.setRegriddingPointsPerDa(raxoeng::optionScanType(2), g.pointsPerDa);
+    grid.setUncentroidingPointsPerDa(raxoeng::optionScanType(2), g.pointsPerDa);
+    SpectrumPoints points = scan(weakFragments(5u), 50, 30.0, 5.0, 1.0 / g.sampling);
+    if (g.singlePrecision) {
+      for (raxoeng::SpectrumPoint& p : points) p.mz = static_cast<double>(static_cast<float>(p.mz));
+    }
+    SmartPtr<Spectrum> spectrum = delivered(points, Road::OneScan, grid);
     spectrum->prepare(raxoeng::EventSocketPtr());
-    EXPECT_EQ(spectrum->censoredFloor().spread, 0.0);
+    EXPECT_EQ(spectrum->censoredFloor().spread > 0.0, g.read) << g.sampling << " at " << g.pointsPerDa;
   }
   // Where no tail stands above the threshold (45 over the same floor) or nothing was left out, no
   // such floor is read, and the spectrum is judged as before.

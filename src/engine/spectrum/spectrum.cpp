@@ -1492,8 +1492,10 @@ void Spectrum::takeCounts(const CountsJudged& counts)
   if (counts.law) m_ionCounted = true;
 }
 
-// A grid point stands for one point as sampled at most (the sampling's spacing read from m/z as
-// stored, a little off the grid's step).
+// A grid point stands for one point as sampled at most: the sampling's least spacing, read from
+// m/z as stored, lies a little under the grid's step (m/z stored as 32-bit numbers puts points
+// 0.01 apart up to 0.00012 closer near m/z 2,000, 0.0098 over a grid of 0.01), and a grid of
+// 0.0033 over points 0.003 apart (0.9) mixes a point kept and a place left out in every tenth cell.
 const double kWholeSampleShare = 0.95;
 
 void Spectrum::regridPoints(double step)
