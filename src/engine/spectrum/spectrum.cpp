@@ -1531,10 +1531,13 @@ void Spectrum::regridPoints(double step)
   // threshold, fitted as broad envelopes.
   // On a grid coarser than the sampling (countShareOf under 1) a grid cell mixes a point kept with
   // places left out beside it: a 0 held there cuts the kept point's cell down, and the estimate
-  // read from the points no longer speaks for the grid's points. The floor is judged as before.
-  const bool resolving = counts.share >= kWholeSampleShare;
+  // read from the points no longer speaks for the grid's points. The floor is judged as before;
+  // its lone points are bounded by the sampling still where a grid point stands for no more than
+  // two points as sampled (countShareOf 0.5 or more), as on any grid that resolves the sampling.
+  const bool resolving = counts.share >= 0.5;
+  const bool wholeSamples = counts.share >= kWholeSampleShare;
   const CensoredFloor censored =
-      counted || !resolving ? CensoredFloor() : censoredFloorOf(*source, CensoredFloor());
+      counted || !wholeSamples ? CensoredFloor() : censoredFloorOf(*source, CensoredFloor());
   const bool leftOutPlaces = leftOut > 0.0 || censored.spread > 0.0;
   // Its places left out were measured, as low signal: none is a gap where nothing was measured.
   const Stretches none;
