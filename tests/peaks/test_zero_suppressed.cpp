@@ -27,9 +27,10 @@ using raxoeng::SpectrumPoints;
 // One MS/MS scan of the fragments sampled every 0.01 over m/z 100-1500 on a floor of 20 (noise
 // `noise`, each scan its own), with every point at or below `threshold` left out (0: stored
 // whole).
-SpectrumPoints scan(const std::vector<Envelope>& envelopes, uint32_t seed, double threshold, double noise)
+SpectrumPoints scan(const std::vector<Envelope>& envelopes, uint32_t seed, double threshold, double noise,
+                    double pointsPerDa = 100.0)
 {
-  const SpectrumPoints whole = peaks_test::syntheticProfile(100.0, 1500.0, 100.0, envelopes, 20.0, noise, seed);
+  const SpectrumPoints whole = peaks_test::syntheticProfile(100.0, 1500.0, pointsPerDa, envelopes, 20.0, noise, seed);
   if (threshold <= 0.0) return whole;
   SpectrumPoints kept;
   for (const raxoeng::SpectrumPoint& p : whole) {
@@ -384,9 +385,9 @@ std::vector<Envelope> weakFragments(uint32_t seed)
 // The fragments found (a peak within 0.02 of the monoisotopic m/z) and the peaks listed, for one
 // mzXML scan of `envelopes` on a floor of 20 +- 5 with every point at or below `threshold` left out.
 Found oneScanFound(const std::vector<Envelope>& envelopes, uint32_t seed, double threshold,
-                   const raxoeng::ProcOpts& options)
+                   const raxoeng::ProcOpts& options, double pointsPerDa = 100.0)
 {
-  SmartPtr<Spectrum> spectrum = delivered(scan(envelopes, seed, threshold, 5.0), Road::OneScan, options);
+  SmartPtr<Spectrum> spectrum = delivered(scan(envelopes, seed, threshold, 5.0, pointsPerDa), Road::OneScan, options);
   spectrum->prepare(raxoeng::EventSocketPtr());
   raxoeng::PeakPicker picker;
   raxoeng::CancelFlag cancel;
@@ -440,6 +441,29 @@ TEST(ZeroSuppressedProfiles, AFloorCutJustAboveItsMeanGivesNoPeaksOfItsTail)
       EXPECT_LE(kept.peaks - kept.fragments, whole.peaks - whole.fragments + 4)
           << name << ": " << kept.peaks - kept.fragments << " and " << whole.peaks - whole.fragments;
     }
+  }
+  // Sampled finer than the grid (a grid cell mixes a point kept with places left out), no such
+  // floor is read: 0 held at the places left out cut the kept points' cells down to spikes, and
+  // lines between lone points stood as plateaus. A grid as fine as the sampling reads it, also
+  // where m/z stored as 32-bit numbers puts neighbours a little closer than the grid's step.
+  struct Grid {
+    double sampling;
+    double pointsPerDa;
+    bool singlePrecision;
+    bool read;
+  };
+  for (const Grid& g : {Grid{0.003, 300.0, false, false}, Grid{0.002, 300.0, false, false},
+                        Grid{0.01, 100.0, true, true}}) {
+    raxoeng::ProcOpts grid = options;
+    grid.setRegriddingPointsPerDa(raxoeng::optionScanType(2), g.pointsPerDa);
+    grid.setUncentroidingPointsPerDa(raxoeng::optionScanType(2), g.pointsPerDa);
+    SpectrumPoints points = scan(weakFragments(5u), 50, 30.0, 5.0, 1.0 / g.sampling);
+    if (g.singlePrecision) {
+      for (raxoeng::SpectrumPoint& p : points) p.mz = static_cast<double>(static_cast<float>(p.mz));
+    }
+    SmartPtr<Spectrum> spectrum = delivered(points, Road::OneScan, grid);
+    spectrum->prepare(raxoeng::EventSocketPtr());
+    EXPECT_EQ(spectrum->censoredFloor().spread > 0.0, g.read) << g.sampling << " at " << g.pointsPerDa;
   }
   // Where no tail stands above the threshold (45 over the same floor) or nothing was left out, no
   // such floor is read, and the spectrum is judged as before.

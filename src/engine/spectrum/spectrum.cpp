@@ -809,7 +809,7 @@ private:
 // level and the floor under the envelopes count it at the left-out level (Spectrum::leftOutLevel),
 // and a candidate is judged on the points measured (PeakPicker).
 SpectrumPoints withLeftOutPlaces(const SpectrumPoints& points, double gap, double step, double level,
-                                 bool extendFlanks, bool boundLonePoints)
+                                 bool extendFlanks, bool boundLonePoints, bool floorTail)
 {
   SpectrumPoints result;
   result.reserve(points.size() + points.size() / 4 + 16);
@@ -831,15 +831,21 @@ SpectrumPoints withLeftOutPlaces(const SpectrumPoints& points, double gap, doubl
       // a lone point of a floor's upper tail stood as a line several Da long on each side, and
       // such lines were fitted as broad envelopes. A grid that averages many points as sampled
       // keeps the lines it had.
+      // Where such points are a floor's upper tail (`floorTail`, the floor read from them), two of
+      // them a few sampling steps apart left places out between them too: a line drawn across
+      // (anything under a peak width, many sampling steps on a fine sampling) stood as a plateau at
+      // the threshold as wide as a peak. Elsewhere (the feet of broad flanks, their noise about the
+      // threshold) a line under a peak width is drawn as before.
       const double sampled = steps.at(left.mz);
-      if (boundLonePoints && sampling > kLeftOutSpacings * sampled) sampling = sampled;
+      const bool lone = boundLonePoints && sampling > kLeftOutSpacings * sampled;
+      if (lone) sampling = sampled;
       const bool zeros = left.intensity == 0.0 && right.intensity == 0.0;
       if (zeros) {
         if (spacing > gap) {
           result.push_back(SpectrumPoint{left.mz + step, 0.0});
           result.push_back(SpectrumPoint{right.mz - step, 0.0});
         }
-      } else if (sampling > 0.0 && spacing > std::max(kLeftOutSpacings * sampling, gap / kGapWidths)) {
+      } else if (sampling > 0.0 && spacing > std::max(kLeftOutSpacings * sampling, lone && floorTail ? 0.0 : gap / kGapWidths)) {
         if (spacing > 2.0 * kLeftOutSpacings * sampling) {
           double below = sampling;
           double above = sampling;
@@ -1495,6 +1501,12 @@ void Spectrum::takeCounts(const CountsJudged& counts)
   if (counts.law) m_ionCounted = true;
 }
 
+// A grid point stands for one point as sampled at most: the sampling's least spacing, read from
+// m/z as stored, lies a little under the grid's step (m/z stored as 32-bit numbers puts points
+// 0.01 apart up to 0.00012 closer near m/z 2,000, 0.0098 over a grid of 0.01), and a grid of
+// 0.0033 over points 0.003 apart (0.9) mixes a point kept and a place left out in every tenth cell.
+const double kWholeSampleShare = 0.95;
+
 void Spectrum::regridPoints(double step)
 {
   // Points of one m/z are merged first: a line between two of them has no slope to interpolate.
@@ -1526,17 +1538,22 @@ void Spectrum::regridPoints(double step)
   // floor, even where the points stand too few a run for a level to stand for them. A line drawn
   // from one lone point to the next (a few tenths of a Da apart) stood as a plateau at the
   // threshold, fitted as broad envelopes.
-  // On a grid that averages many points as sampled (countShareOf under 0.5) each grid point mixes
-  // points kept and left out, and the floor is judged as before.
+  // On a grid coarser than the sampling (countShareOf under 1) a grid cell mixes a point kept with
+  // places left out beside it: a 0 held there cuts the kept point's cell down, and the estimate
+  // read from the points no longer speaks for the grid's points. The floor is judged as before;
+  // its lone points are bounded by the sampling still where a grid point stands for no more than
+  // two points as sampled (countShareOf 0.5 or more), as on any grid that resolves the sampling.
   const bool resolving = counts.share >= 0.5;
+  const bool wholeSamples = counts.share >= kWholeSampleShare;
   const CensoredFloor censored =
-      counted || !resolving ? CensoredFloor() : censoredFloorOf(*source, CensoredFloor());
+      counted || !wholeSamples ? CensoredFloor() : censoredFloorOf(*source, CensoredFloor());
   const bool leftOutPlaces = leftOut > 0.0 || censored.spread > 0.0;
   // Its places left out were measured, as low signal: none is a gap where nothing was measured.
   const Stretches none;
   const Stretches& gaps = censored.spread > 0.0 ? none : judged.gaps;
   if (leftOutPlaces) {
-    if (!law) bounded = withLeftOutPlaces(*source, gap, step, counted ? 0.0 : leftOut, lowered, resolving);
+    if (!law) bounded = withLeftOutPlaces(*source, gap, step, counted ? 0.0 : leftOut, lowered, resolving,
+                                          censored.spread > 0.0);
     if (leftOut > 0.0) m_leftOutLevel = std::max(m_leftOutLevel, leftOut);
   }
   if (censored.spread > 0.0) m_censoredFloor = censored;
