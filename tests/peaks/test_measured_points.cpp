@@ -693,6 +693,49 @@ TEST(MeasuredPoints, AtTheDefaultGridIonCountsEndTheFitAtAHopelessCandidate)
   }
 }
 
+TEST(MeasuredPoints, AtTheDefaultGridARoundedFloorDoesNotEndTheFitAtAHopelessCandidate)
+{
+  // A profile of an instrument that rounds its intensities, on a floor of a few units, reaches 1
+  // at a few points and is counted (Spectrum::counted), yet its single units are a few in a
+  // hundred points: not counts of ions. On the default grid the end at a hopeless candidate is
+  // for counts of ions alone; on such a floor under wide peaks (an ion trap's) it lost weak
+  // envelopes (generated runs of 40 MS/MS scans: 6 and 8 envelopes, 52.3 to 51.7% and 51.1 to
+  // 50.3% found). The fit there waits for the stop rule, as with the end off; counts of ions
+  // under the same peaks still end it.
+  struct Case {
+    const char* name;
+    double floor;
+    double spread;
+    bool ends;  // whether the end at a hopeless candidate saves trials
+  };
+  for (const uint32_t seed : {5u, 6u}) {
+    std::vector<Envelope> envelopes = fragments(seed, 25, 300.0, 20000.0);
+    for (Envelope& e : envelopes) e.fwhm = 0.18;
+    for (const Case& c : {Case{"floor 5 +- 2, rounded", 5.0, 2.0, false}, Case{"floor 3 +- 1, rounded", 3.0, 1.0, false},
+                          Case{"ion counts on 0.02 a point", 0.0, 0.0, true}}) {
+      std::vector<Envelope> truth = envelopes;
+      if (c.ends) {
+        truth = fragments(seed, 25, 20.0, 400.0);
+        for (Envelope& e : truth) e.fwhm = 0.18;
+      }
+      const SpectrumPoints points = c.ends ? ionCounts(truth, seed, 0.02) : rounded(truth, seed, c.floor, c.spread, -1.0);
+      const Fitted ends = fittedWithWork(points, truth, 0);
+      const Fitted waits = fittedWithWork(points, truth, 0, false);
+      const std::string name = std::string(c.name) + ", seed " + std::to_string(seed) + ": " +
+                               std::to_string(ends.trials) + " trials and " + std::to_string(ends.found.envelopes) +
+                               " envelopes with the end, " + std::to_string(waits.trials) + " and " +
+                               std::to_string(waits.found.envelopes) + " without";
+      if (c.ends) {
+        EXPECT_LT(ends.trials, waits.trials) << name;
+      } else {
+        EXPECT_EQ(ends.trials, waits.trials) << name;
+        EXPECT_EQ(ends.found.envelopes, waits.found.envelopes) << name;
+        EXPECT_EQ(ends.found.peaks, waits.found.peaks) << name;
+      }
+    }
+  }
+}
+
 namespace {
 
 // A hump of stray ions at low m/z (chemical noise): 4 more a point at m/z 250, spread 60, over a

@@ -1035,8 +1035,10 @@ PAL::SmartPtr<PeakPicker::SignalPeaks> PeakPicker::fitPeaks(const Spectrum& spec
     const bool fine = step > 0.0 && sigmaExpected / kSigmaPerFwhm >= CandidateCharges::kMinWidthSteps * step;
     m_localTemplates = m_localRefresh && fine;
     // On counts of ions the end applies on a coarse grid too, nearer the bottom: a template's
-    // height there sums several points as sampled and reads less surely.
-    const bool counts = countVariance() > 0.0;
+    // height there sums several points as sampled and reads less surely. Only where single ions
+    // are common (Spectrum::singleIonsCommon): an instrument's rounded floor that reaches 1 at a
+    // few points is counted too, and on its wide peaks the end lost weak envelopes.
+    const bool counts = countVariance() > 0.0 && spectrum.singleIonsCommon();
     m_stopHopeless = m_stopRule && (fine || counts);
     m_hopelessShare = fine ? kHopelessShare : kCoarseCountsHopelessShare;
     m_polishWinner = m_polishRule && fine;

@@ -362,22 +362,30 @@ bool onACarpet(const SpectrumPoints& points, double unit)
   return false;
 }
 
-// Whether the points are small counts of ions (smallCounts) whose single ions are common, on a
-// carpet of stray ions (onACarpet), as their law judges them on a grid of `step` that resolves
-// their sampling (kResolvingShare; on a grid coarser than half the `expectedWidth` of a peak,
-// kCoarseResolvingShare).
-bool ionCounts(const SpectrumPoints& points, double step, double expectedWidth)
+// Whether small counts of ions of one ion `unit` (countUnitOf above 0) hold single ions as counts
+// do: at least kSingleIonShare of their points above 0 at one unit.
+bool holdsSingleIons(const SpectrumPoints& points, double unit)
 {
-  const double unit = countUnitOf(points);
-  const double resolving = step <= kResolvedWidthShare * expectedWidth ? kResolvingShare : kCoarseResolvingShare;
-  if (!(unit > 0.0) || countShareOf(points, step) < resolving) return false;
+  if (!(unit > 0.0)) return false;
   std::size_t above = 0;
   std::size_t single = 0;
   for (const SpectrumPoint& p : points) {
     if (p.intensity > 0.0) ++above;
     if (p.intensity > 0.0 && std::round(p.intensity / unit) == 1.0) ++single;
   }
-  return static_cast<double>(single) >= kSingleIonShare * static_cast<double>(above) && onACarpet(points, unit);
+  return static_cast<double>(single) >= kSingleIonShare * static_cast<double>(above);
+}
+
+// Whether the points are small counts of ions (smallCounts) whose single ions are common
+// (holdsSingleIons), on a carpet of stray ions (onACarpet), as their law judges them on a grid of
+// `step` that resolves their sampling (kResolvingShare; on a grid coarser than half the
+// `expectedWidth` of a peak, kCoarseResolvingShare).
+bool ionCounts(const SpectrumPoints& points, double step, double expectedWidth)
+{
+  const double unit = countUnitOf(points);
+  const double resolving = step <= kResolvedWidthShare * expectedWidth ? kResolvingShare : kCoarseResolvingShare;
+  if (!(unit > 0.0) || countShareOf(points, step) < resolving) return false;
+  return holdsSingleIons(points, unit) && onACarpet(points, unit);
 }
 
 // The gaps a grid of `step` is built over (neighbours more than `gap` apart) where nothing was
@@ -1129,6 +1137,7 @@ PAL::SmartPtr<Spectrum> Spectrum::part(std::size_t begin, std::size_t end, int32
   copy->m_counted = m_counted;
   copy->m_countUnit = m_countUnit;
   copy->m_ionCounted = m_ionCounted;
+  copy->m_singleIonsCommon = m_singleIonsCommon;
   copy->m_countShare = m_countShare;
   copy->m_fromCentroids = m_fromCentroids;
   copy->m_gridPointsPerSample = m_gridPointsPerSample;
@@ -1480,7 +1489,8 @@ const Spectrum::CountsJudged& Spectrum::countsJudged(const SpectrumPoints& point
   counts.share = countShareAt(sampling, step);
   counts.gridPointsPerSample = gridPointsPerSampleAt(sampling, step);
   counts.unit = countUnitOf(*judged);
-  counts.law = counts.unit > 0.0 && ionCounts(*judged, step, m_options.expectedPeakWidth());
+  counts.singles = holdsSingleIons(*judged, counts.unit);
+  counts.law = counts.singles && ionCounts(*judged, step, m_options.expectedPeakWidth());
   if (counts.law) {
     counts.origin = judged->front().mz;
     counts.sampling = countSamplingOf(*judged);
@@ -1499,6 +1509,7 @@ void Spectrum::takeCounts(const CountsJudged& counts)
     takeCountUnit(counts.unit);
   }
   if (counts.law) m_ionCounted = true;
+  if (counts.singles) m_singleIonsCommon = true;
 }
 
 // A grid point stands for one point as sampled at most: the sampling's least spacing, read from
@@ -1758,6 +1769,7 @@ void Spectrum::merge(PAL::SmartPtr<Spectrum> other, const EventSocketPtr& socket
       m_counted = other->m_counted;
       m_countUnit = other->m_countUnit;
       m_ionCounted = other->m_ionCounted;
+      m_singleIonsCommon = other->m_singleIonsCommon;
       m_countShare = other->m_countShare;
       m_gridPointsPerSample = other->m_gridPointsPerSample;
       m_points = other->m_points;
@@ -1974,6 +1986,7 @@ bool Spectrum::mergePoints(const PAL::SmartPtr<Spectrum>& otherPtr, const EventS
   m_counted = m_counted && other.m_counted;
   if (other.m_countUnit > 0.0) takeCountUnit(other.m_countUnit);
   m_ionCounted = m_ionCounted && other.m_ionCounted;
+  m_singleIonsCommon = m_singleIonsCommon && other.m_singleIonsCommon;
   m_countShare = std::max(m_countShare, other.m_countShare);
   m_gridPointsPerSample = std::max(m_gridPointsPerSample, other.m_gridPointsPerSample);
 

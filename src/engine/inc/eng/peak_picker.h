@@ -150,7 +150,8 @@ public:
   // implies a signal-to-noise ratio under kHopelessShare of the minimum (the default): the
   // height of the template that scored it, fitted by least squares where it scored, times the
   // signal-to-noise scale. On a coarser grid it ends so only on counts of ions (Signal::
-  // countVariance), under kCoarseCountsHopelessShare of the minimum: there the broad candidates
+  // countVariance, where single ions are common: Spectrum::singleIonsCommon; a rounded floor
+  // that reaches 1 is not), under kCoarseCountsHopelessShare of the minimum: there the broad candidates
   // over the carpet of stray ions that follow the last envelope are refined in their hundreds
   // before the stop rule ends the fit; on a coarse grid of other points a template's height
   // reads too low to end it (weak envelopes of centroids and of wide peaks were lost).

@@ -161,6 +161,11 @@ public:
   // Whole-numbered intensities of an instrument that rounds them (a floor of tens, heights of
   // thousands) hold a single unit at a few points at most, and are not.
   bool ionCounted() const { return m_ionCounted; }
+  // Whether those counts held single ions as counts of ions do, whatever grid they were put on:
+  // at least a tenth of the points above 0 a single ion (a sparse carpet of stray ions, envelopes
+  // of a few ions). An instrument's rounded floor of a few units and more reaches a single unit
+  // at a few points in a hundred: counted (its least point 1), but not counts of ions.
+  bool singleIonsCommon() const { return m_singleIonsCommon; }
   // The points the grids made here read to judge whether runs of points end at the feet of
   // flanks beside their gaps (work counted, for tests and benchmarks): only the runs beside a
   // gap are read, and a whole profile (no gap) reads none.
@@ -211,6 +216,7 @@ private:
     double gridPointsPerSample = 1.0;
     double unit = 0.0;  // 0: not counts
     bool law = false;
+    bool singles = false;  // single ions common (singleIonsCommon)
     double origin = 0.0;
     std::vector<double> sampling;  // with law, the least spacing of counts in each window from origin
   };
@@ -263,6 +269,7 @@ private:
   bool m_wholeJudged = false;
   CountsJudged m_countsJudged;
   bool m_ionCounted = false;
+  bool m_singleIonsCommon = false;
   uint64_t m_gapJudgementWork = 0;
   double m_countShare = 1.0;
   bool m_fromCentroids = false;
