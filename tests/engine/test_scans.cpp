@@ -61,13 +61,23 @@ public:
         note();
         ++spectrumCalls;
         if (stopRequested()) throw raxoeng::ReadStopped();
+        if (kept) return kept;
         raxoeng::DsSpectrumPtr spectrum(new raxoeng::DsSpectrum());
         spectrum->formatCode = 0;
-        spectrum->points->push_back({static_cast<double>(scanId), 1.0});
+        const auto given = points.find(scanId);
+        if (given != points.end()) {
+            *spectrum->points = given->second;
+        } else {
+            spectrum->points->push_back({static_cast<double>(scanId), 1.0});
+        }
+        handedOut = spectrum->points.get();
         return spectrum;
     }
 
     std::map<uint32_t, raxoeng::RawSpecInfo> infos;
+    std::map<uint32_t, raxoeng::DsPointVector> points;  // a scan's points, when given
+    raxoeng::DsSpectrumPtr kept;                         // when set, the one record handed out on every call
+    const raxoeng::DsPointVector* handedOut = nullptr;   // the points of the last record made
     int32_t experimentType = 2;
     int32_t ticStyle = 1;
     bool failSpecInfo = false;
@@ -273,6 +283,50 @@ TEST(Scan, RawSpectrumIsLoggedAndFailsOnceTheDataSourceIsGone) {
     EXPECT_EQ(message.id(), 0xC8020001u);
     EXPECT_EQ(appErrorLine([&] { scan->rawSpectrum(socket); }), 103);
     socket->detach();
+}
+
+// Points a plug-in hands on out of m/z order are taken in m/z order on every read, with an
+// information event naming the scan: a record the plug-in keeps and hands out again is never
+// changed (its points are sorted in a copy), and a record no one else holds is sorted where it
+// lies, without a second copy of its points.
+TEST(Scan, PointsOutOfOrderAreSortedInACopyOnlyWhenThePluginKeepsTheRecord) {
+    const raxoeng::DsPointVector given = {{300, 3}, {100, 1}, {200, 2}, {100, 4}};
+    const raxoeng::DsPointVector taken = {{100, 1}, {100, 4}, {200, 2}, {300, 3}};
+    const auto pairs = [](const raxoeng::DsPointVector& points) {
+        std::vector<std::pair<double, double>> out;
+        for (const raxoeng::DsPoint& p : points) out.emplace_back(p.mz, p.intensity);
+        return out;
+    };
+    for (const bool keptByPlugin : {false, true}) {
+        SCOPED_TRACE(keptByPlugin ? "a record the plug-in keeps" : "a record of its own on every call");
+        Source source({makeScan(7, 0, 1, 0, 1.0, 1.0)});
+        source.intf->points[7] = given;
+        if (keptByPlugin) {
+            source.intf->kept = raxoeng::DsSpectrumPtr(new raxoeng::DsSpectrum());
+            source.intf->kept->formatCode = 0;
+            *source.intf->kept->points = given;
+        }
+        PAL::RecordingEventHandler handler;
+        PAL::SmartPtr<PAL::EventSocket> socket(new PAL::EventSocket(&handler));
+        for (int read = 1; read <= 2; ++read) {
+            const raxoeng::DsSpectrumPtr raw = source.pool->scan(7)->rawSpectrum(socket);
+            EXPECT_EQ(pairs(*raw->points), pairs(taken)) << "read " << read;
+            if (keptByPlugin) {
+                EXPECT_EQ(pairs(*source.intf->kept->points), pairs(given)) << "the plug-in's record is left as it was";
+                EXPECT_NE(raw.get(), source.intf->kept.get());
+            } else {
+                EXPECT_EQ(raw->points.get(), source.intf->handedOut) << "sorted where it lies, not copied";
+            }
+        }
+        std::size_t events = 0;
+        for (const auto& event : enginetest::logged(handler)) {
+            if (event.id != 0x4C020087u) continue;
+            ++events;
+            EXPECT_EQ(event.arguments, (std::vector<std::wstring>{L"7"}));
+        }
+        EXPECT_EQ(events, 2u) << "one event for each read";
+        socket->detach();
+    }
 }
 
 TEST(Scan, SpectraCarryTheScanAttributesAndArePreparedOnRequest) {

@@ -79,11 +79,9 @@ TEST(SignalPrepare, PointCountAndOrder)
   EXPECT_GE(signal.numPts(), 5u);
   EXPECT_EQ(signal.origNumPts(), 5u);
 
-  // Points handed in out of order are taken in m/z order by the spectrum: the signal takes them.
   PAL::SmartPtr<Spectrum> descending = makeSpectrum(2, 0, 0, {{100, 1}, {100.1, 2}, {100.05, 3}, {100.2, 4}, {100.3, 5}});
   descending->prepare({});
-  EXPECT_EQ(appErrorCode([&] { signal.prepare(*descending, ProcOpts(), 0.0, none, {}); }), 0);
-  EXPECT_EQ(signal.origNumPts(), 5u);
+  EXPECT_EQ(appErrorCode([&] { signal.prepare(*descending, ProcOpts(), 0.0, none, {}); }), int32_t(0x8004082D));
 
   SpectrumPoints repeatedPoints;
   for (int i = 0; i < 60; ++i) repeatedPoints.push_back({100.0 + 0.1 * i, 1.0 + i % 7});
@@ -562,8 +560,8 @@ TEST(SignalPrepare, ReusedSignalEqualsAFreshOne)
   EXPECT_TRUE(reused.nmean() == fresh.nmean());
 }
 
-// Intensities that are no number are refused with their error wherever a point out of order
-// lies: the spectrum takes points out of order in m/z order, so they are never refused.
+// Points out of order and intensities that are no number are refused with the error of the
+// first of them, wherever the other lies.
 TEST(SignalPrepare, TheFirstBadPointNamesTheError)
 {
   struct Case {
@@ -573,10 +571,10 @@ TEST(SignalPrepare, TheFirstBadPointNamesTheError)
     int32_t error;
   };
   const Case cases[] = {
-      {"out of order first", 3, 7, Signal::kIntensityHresult},
+      {"out of order first", 3, 7, int32_t(0x8004082D)},
       {"no number first", 7, 3, Signal::kIntensityHresult},
       {"no number at the first point", 5, 0, Signal::kIntensityHresult},
-      {"only out of order", 40, 1000, 0},
+      {"only out of order", 40, 1000, int32_t(0x8004082D)},
       {"only no number", 1000, 40, Signal::kIntensityHresult},
   };
   std::vector<TargetMzEntry> none;

@@ -73,52 +73,6 @@ TEST(SpectrumConstruction, LeadingNegativeMzRemovedFromSharedRecord)
   EXPECT_EQ(makeSpectrum(0, -1, 0, {{-2, 1}, {-1, 1}})->points().size(), 0u);
 }
 
-// A record whose points are out of m/z order (a caller's own) is taken in m/z order in a copy:
-// a stable sort, points of equal m/z in their given order; the caller's record is left as it
-// was, and the spectrum prepares as the points in order do.
-TEST(SpectrumConstruction, PointsOutOfOrderAreTakenInMzOrderInACopy)
-{
-  struct Case {
-    const char* name;
-    SpectrumPoints given;
-    SpectrumPoints taken;
-  };
-  const SpectrumPoints ordered = {{100.0, 1}, {100.5, 2}, {101.0, 3}, {102.0, 4}, {103.5, 5}};
-  const Case cases[] = {
-      {"in order", ordered, ordered},
-      {"reversed", {{103.5, 5}, {102.0, 4}, {101.0, 3}, {100.5, 2}, {100.0, 1}}, ordered},
-      {"one pair swapped", {{100.0, 1}, {100.5, 2}, {102.0, 4}, {101.0, 3}, {103.5, 5}}, ordered},
-      {"equal m/z", {{101.0, 7}, {100.0, 1}, {101.0, 3}, {100.0, 2}, {101.0, 5}},
-       {{100.0, 1}, {100.0, 2}, {101.0, 7}, {101.0, 3}, {101.0, 5}}},
-      {"negative m/z after the rest", {{100.0, 1}, {-3.0, 9}, {99.0, 2}}, {{99.0, 2}, {100.0, 1}}},
-      {"one point", {{100.0, 1}}, {{100.0, 1}}},
-      {"empty", {}, {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const int32_t format : {0, 3}) {
-      PAL::SmartPtr<raxoeng::DsSpectrum> r = record(format, format == 0 ? -1 : 1, 0, c.given);
-      Spectrum s(r, ms1(), 0, 32767, ProcOpts(), {});
-      ASSERT_EQ(s.points().size(), c.taken.size());
-      for (std::size_t i = 0; i < c.taken.size(); ++i) {
-        EXPECT_EQ(s.points()[i].mz, c.taken[i].mz) << i;
-        EXPECT_EQ(s.points()[i].intensity, c.taken[i].intensity) << i;
-      }
-      if (c.given.size() > 1 && c.given[0].mz > c.given[1].mz) {
-        EXPECT_EQ(r->points->front().mz, c.given.front().mz) << "the caller's record is left as it was";
-      }
-      EXPECT_NO_THROW(s.prepare({}));
-      const PAL::SmartPtr<Spectrum> inOrder = makeSpectrum(format, format == 0 ? -1 : 1, 0, c.taken);
-      inOrder->prepare({});
-      ASSERT_EQ(s.points().size(), inOrder->points().size());
-      for (std::size_t i = 0; i < s.points().size(); ++i) {
-        EXPECT_EQ(s.points()[i].mz, inOrder->points()[i].mz);
-        EXPECT_EQ(s.points()[i].intensity, inOrder->points()[i].intensity);
-      }
-    }
-  }
-}
-
 TEST(GridDetection, LinearNonLinearDescendingAndRepeats)
 {
   struct Case {
@@ -137,10 +91,8 @@ TEST(GridDetection, LinearNonLinearDescendingAndRepeats)
       EXPECT_EQ(s->stepping(), 0.0);  // unchanged
     }
   }
-  // Points out of order are taken in m/z order before the grid is read.
-  PAL::SmartPtr<Spectrum> unordered = makeSpectrum(1, -1, 0.0, {{1.0, 1}, {1.1, 1}, {1.05, 1}});
-  EXPECT_EQ(unordered->gridState(), 0);
-  EXPECT_NEAR(unordered->stepping(), 0.05, 1e-12);
+  EXPECT_EQ(appErrorCode([] { makeSpectrum(1, -1, 0.0, {{1.0, 1}, {1.1, 1}, {1.05, 1}}); }),
+            int32_t(0x8004082D));
 
   PAL::RecordingEventHandler recorder;
   PAL::SmartPtr<Spectrum> s = makeSpectrum(1, -1, 0.0, {{1.0, 1}, {1.0, 1}, {1.1, 1}, {1.1, 1}, {1.2, 1}},

@@ -113,17 +113,22 @@ void Scan::dropNonFinitePoints(const DsSpectrumPtr& raw, const EventSocketPtr& s
 
 // Points out of m/z order (a format that allows any order, a converter or script that wrote
 // them so) are taken in m/z order, equal m/z in their given order, with an event naming the
-// scan: nothing is lost, and every later step sees them as if they had come in order. The
-// plug-in's record is left as it is (a plug-in may hand out one record on every call); the
-// sorted points go into a copy.
+// scan: nothing is lost, and every later step sees them as if they had come in order. A record
+// the plug-in keeps (one it hands out on every call, or whose points it shares) is left as it
+// is, and the sorted points go into a copy; a record that no one else holds is sorted where it
+// lies, so that a scan of millions of points costs no second copy of them.
 DsSpectrumPtr Scan::inMzOrder(const DsSpectrumPtr& raw, const EventSocketPtr& socket) const {
     if (!raw || !raw->points || mzAscending(*raw->points)) return raw;
-    DsSpectrumPtr ordered(new DsSpectrum());
-    ordered->formatCode = raw->formatCode;
-    ordered->profileState = raw->profileState;
-    ordered->stepValue = raw->stepValue;
-    ordered->parameters = raw->parameters;
-    *ordered->points = *raw->points;
+    const bool kept = raw.useCount() != 1 || raw->points.useCount() != 1;
+    DsSpectrumPtr ordered = raw;
+    if (kept) {
+        ordered = DsSpectrumPtr(new DsSpectrum());
+        ordered->formatCode = raw->formatCode;
+        ordered->profileState = raw->profileState;
+        ordered->stepValue = raw->stepValue;
+        ordered->parameters = raw->parameters;
+        *ordered->points = *raw->points;
+    }
     sortByMz(*ordered->points);
     if (socket) {
         PAL::sendLog(socket, PAL::LogEvent::kInfo,

@@ -9,7 +9,6 @@
 #include <queue>
 #include <utility>
 
-#include "ds/mz_order.h"
 #include "eng/cancel_flag.h"
 #include "eng/finite_mean.h"
 #include "eng/grid_ceiling.h"
@@ -1028,14 +1027,6 @@ Spectrum::Spectrum(PAL::SmartPtr<DsSpectrum> record, const ScanType& scanType, d
 {
   if (!record) fail(L"specp is NULL", __LINE__);
   if (record->points) m_points = record->points;
-  // Points handed in out of m/z order (a caller's own record; the scans order theirs where
-  // they enter the engine) are taken in m/z order, equal m/z in their given order, in a copy:
-  // every operation below works on ascending points.
-  if (!mzAscending(*m_points)) {
-    PAL::SmartPtr<SpectrumPoints> ordered(new SpectrumPoints(*m_points));
-    sortByMz(*ordered);
-    m_points = ordered;
-  }
   m_format = record->formatCode;
   m_gridState = record->profileState;
   m_stepping = record->stepValue;

@@ -65,7 +65,8 @@ public:
     // retention time in seconds), then the plug-in's getRawSpectrum under its lock. Points
     // whose m/z or intensity is not finite are dropped from the record (warning 0x8C020080:
     // scan id, number dropped). Points out of m/z order are taken in m/z order, equal m/z in
-    // their given order, in a copy of the record (information 0x4C020087: scan id). With a
+    // their given order (information 0x4C020087: scan id): in a copy when the plug-in keeps the
+    // record or its points, else in the record itself, which no one else holds. With a
     // cancel flag, the plug-in's read stops once it is set (TaskCancelledException).
     DsSpectrumPtr rawSpectrum(const EventSocketPtr& socket, const CancelFlag* cancel = nullptr) const;
 

@@ -7,8 +7,7 @@
 // linear, 1 not linear. Points ascend in m/z.
 //
 // At construction the spectrum shares the point vector of the plug-in record; the removal
-// of leading negative m/z values changes that record too. Points out of m/z order are taken
-// in m/z order (a stable sort: equal m/z keep their given order) in a copy of their own. Every other operation that
+// of leading negative m/z values changes that record too. Every other operation that
 // changes the points gives the spectrum a new vector and ends in format 1, grid state 0,
 // the new stepping and an empty sampling descriptor; a grid split at a gap that would cost
 // more grid points than the gap budget ends in grid state 1: pieces of one grid, side by side.
