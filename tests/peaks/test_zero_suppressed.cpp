@@ -442,18 +442,18 @@ TEST(ZeroSuppressedProfiles, AFloorCutJustAboveItsMeanGivesNoPeaksOfItsTail)
           << name << ": " << kept.peaks - kept.fragments << " and " << whole.peaks - whole.fragments;
     }
   }
-  // Sampled finer than the grid (a grid cell mixes a point kept with places left out), no such
-  // floor is read: 0 held at the places left out cut the kept points' cells down to spikes, and
-  // lines between lone points stood as plateaus. A grid as fine as the sampling reads it, also
-  // where m/z stored as 32-bit numbers puts neighbours a little closer than the grid's step.
+  // Sampled finer than the grid, the floor is read where a grid point stands for two points as
+  // sampled at most (points 0.002-0.003 apart on a grid of 0.0033, 0.0095 apart stored as 32-bit
+  // numbers on a grid of 0.01), as on a grid as fine as the sampling; the lone points of its tail
+  // are held apart there (withLeftOutPlaces).
   struct Grid {
     double sampling;
     double pointsPerDa;
     bool singlePrecision;
     bool read;
   };
-  for (const Grid& g : {Grid{0.003, 300.0, false, false}, Grid{0.002, 300.0, false, false},
-                        Grid{0.01, 100.0, true, true}}) {
+  for (const Grid& g : {Grid{0.003, 300.0, false, true}, Grid{0.002, 300.0, false, true},
+                        Grid{0.01, 100.0, true, true}, Grid{0.0095, 100.0, true, true}}) {
     raxoeng::ProcOpts grid = options;
     grid.setRegriddingPointsPerDa(raxoeng::optionScanType(2), g.pointsPerDa);
     grid.setUncentroidingPointsPerDa(raxoeng::optionScanType(2), g.pointsPerDa);
@@ -464,6 +464,18 @@ TEST(ZeroSuppressedProfiles, AFloorCutJustAboveItsMeanGivesNoPeaksOfItsTail)
     SmartPtr<Spectrum> spectrum = delivered(points, Road::OneScan, grid);
     spectrum->prepare(raxoeng::EventSocketPtr());
     EXPECT_EQ(spectrum->censoredFloor().spread > 0.0, g.read) << g.sampling << " at " << g.pointsPerDa;
+  }
+  // Points sampled a little finer than the suited grid (every 0.006 or 0.0093 on a grid of 0.01): the
+  // floor's tail gives hardly more peaks away from the fragments than the whole profile does.
+  // Judged without the floor read there, its lone points gave broad envelopes, 30-50 a scan.
+  for (const double sampling : {0.006, 0.0093}) {
+    const std::vector<Envelope> envelopes = weakFragments(5u);
+    const Found whole = oneScanFound(envelopes, 50, 0.0, options, 1.0 / sampling);
+    const Found kept = oneScanFound(envelopes, 50, 30.0, options, 1.0 / sampling);
+    ASSERT_GE(whole.fragments, 28u) << sampling;
+    EXPECT_GE(kept.fragments + 2, whole.fragments) << sampling << ": " << kept.fragments << " of " << whole.fragments;
+    EXPECT_LE(kept.peaks - kept.fragments, whole.peaks - whole.fragments + 4)
+        << sampling << ": " << kept.peaks - kept.fragments << " and " << whole.peaks - whole.fragments;
   }
   // Where no tail stands above the threshold (45 over the same floor) or nothing was left out, no
   // such floor is read, and the spectrum is judged as before.

@@ -1503,11 +1503,13 @@ void Spectrum::takeCounts(const CountsJudged& counts)
   if (counts.singles) m_singleIonsCommon = true;
 }
 
-// A grid point stands for one point as sampled at most: the sampling's least spacing, read from
-// m/z as stored, lies a little under the grid's step (m/z stored as 32-bit numbers puts points
-// 0.01 apart up to 0.00012 closer near m/z 2,000, 0.0098 over a grid of 0.01), and a grid of
-// 0.0033 over points 0.003 apart (0.9) mixes a point kept and a place left out in every tenth cell.
-const double kWholeSampleShare = 0.95;
+// The floor under the threshold is read on any grid that resolves the sampling (a grid point for
+// two points as sampled at most), as the lone points are bounded. Read only where a grid point
+// stands for one point as sampled (a share of 0.95), points sampled every 0.005-0.0095 on the
+// suited grid of 0.01 lost it, and their floor's tail gave broad envelopes again (precision about
+// 90% fell to 11-13%); with two lone points held apart (withLeftOutPlaces), reading it also gives
+// the most on grids a little coarser than the sampling (points 0.003 apart on a grid of 0.0033).
+const double kFloorReadShare = 0.5;
 
 void Spectrum::regridPoints(double step)
 {
@@ -1540,15 +1542,12 @@ void Spectrum::regridPoints(double step)
   // floor, even where the points stand too few a run for a level to stand for them. A line drawn
   // from one lone point to the next (a few tenths of a Da apart) stood as a plateau at the
   // threshold, fitted as broad envelopes.
-  // On a grid coarser than the sampling (countShareOf under 1) a grid cell mixes a point kept with
-  // places left out beside it: a 0 held there cuts the kept point's cell down, and the estimate
-  // read from the points no longer speaks for the grid's points. The floor is judged as before;
-  // its lone points are bounded by the sampling still where a grid point stands for no more than
-  // two points as sampled (countShareOf 0.5 or more), as on any grid that resolves the sampling.
+  // On a grid that averages many points as sampled (countShareOf under 0.5) each grid point mixes
+  // points kept and left out, and the floor is judged as before (kFloorReadShare).
   const bool resolving = counts.share >= 0.5;
-  const bool wholeSamples = counts.share >= kWholeSampleShare;
+  const bool floorRead = counts.share >= kFloorReadShare;
   const CensoredFloor censored =
-      counted || !wholeSamples ? CensoredFloor() : censoredFloorOf(*source, CensoredFloor());
+      counted || !floorRead ? CensoredFloor() : censoredFloorOf(*source, CensoredFloor());
   const bool leftOutPlaces = leftOut > 0.0 || censored.spread > 0.0;
   // Its places left out were measured, as low signal: none is a gap where nothing was measured.
   const Stretches none;
