@@ -8,6 +8,7 @@
 #include "eng/data_source_header.h"
 #include "eng/datasource_params.h"
 #include "eng/dsi_factory_mgr.h"
+#include "eng/proc_opts.h"
 #include "eng/scan_pool.h"
 #include "pal/code_cvt.h"
 #include "pal/utf8_lenient.h"
@@ -41,6 +42,19 @@ inline OpenSource openSource(int32_t format, const std::string& path,
         intf, table, format, L"",
         PAL::SmartPtr<raxoeng::DataSourceHeader>(new raxoeng::DataSourceHeader(raxoeng::HeaderInfo())), log));
     return OpenSource{intf, pool};
+}
+
+// Options for a small MS/MS run of one charge read from the file: one peak is a list, peaks of
+// charge 1 only, widths 0.1 to 0.6 about 0.4.
+inline raxoeng::ProcOpts chargeFromFileOptions() {
+    const raxoeng::ScanType msms = raxoeng::optionScanType(2);
+    raxoeng::ProcOpts options;
+    options.setPrecursorChargeSources(msms, {raxoeng::kChargeSourceFile});
+    options.setMinPeakCount(raxoeng::optionScanType(1), 1);
+    options.setMinPeakCount(msms, 1);
+    options.setMaxPeakCharge(msms, 1);
+    options.setPeakWidthRange(0.1, 0.4, 0.6);
+    return options;
 }
 
 }  // namespace boundary_test

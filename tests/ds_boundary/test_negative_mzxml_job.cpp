@@ -54,13 +54,7 @@ TEST(NegativeMzXmlJob, ChargesFollowThePolarityThroughPeakDetection) {
     ASSERT_EQ(pool->count(), 2u);
     EXPECT_EQ(pool->scan(2)->precursorCharge(), -2);
 
-    const raxoeng::ScanType msms = raxoeng::optionScanType(2);
-    raxoeng::ProcOpts options;
-    options.setPrecursorChargeSources(msms, {raxoeng::kChargeSourceFile});
-    options.setMinPeakCount(raxoeng::optionScanType(1), 1);
-    options.setMinPeakCount(msms, 1);
-    options.setMaxPeakCharge(msms, 1);
-    options.setPeakWidthRange(0.1, 0.4, 0.6);
+    const raxoeng::ProcOpts options = boundary_test::chargeFromFileOptions();
     raxoeng::PeakDetector detector;
     detector.start(PAL::SmartPtr<raxoeng::ScanCollection>(new raxoeng::ScanCollection(pool)), options,
                    raxoeng::FeatureFlags(false), raxoeng::EventSocketPtr(), raxoeng::EventSocketPtr());

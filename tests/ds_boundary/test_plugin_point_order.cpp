@@ -160,13 +160,7 @@ TEST(PluginPointOrder, SummedMsmsScansOutOfOrderGiveTheListTheyGiveInOrder) {
         const boundary_test::OpenSource source = boundary_test::openSource(raxoeng::raxoDataSourceFormatMzXML, path);
         ASSERT_TRUE(source.pool);
 
-        const raxoeng::ScanType msms = raxoeng::optionScanType(2);
-        raxoeng::ProcOpts options;
-        options.setPrecursorChargeSources(msms, {raxoeng::kChargeSourceFile});
-        options.setMinPeakCount(raxoeng::optionScanType(1), 1);
-        options.setMinPeakCount(msms, 1);
-        options.setMaxPeakCharge(msms, 1);
-        options.setPeakWidthRange(0.1, 0.4, 0.6);
+        const raxoeng::ProcOpts options = boundary_test::chargeFromFileOptions();
         PAL::RecordingEventHandler log;
         raxoeng::PeakDetector detector;
         detector.start(PAL::SmartPtr<raxoeng::ScanCollection>(new raxoeng::ScanCollection(source.pool)), options,
