@@ -99,9 +99,7 @@ void Signal::reset()
   m_floor_level.clear();
   m_left_out.clear();
   m_left_out_threshold = 0.0;
-  m_censored_floor_mean = 0.0;
-  m_censored_floor_spread = 0.0;
-  m_censored_floor_pieces.clear();
+  m_censored_floor = CensoredFloor();
   m_count_variance = 0.0;
   m_resolves_sampling = true;
   m_grid_points_per_sample = 1.0;

@@ -705,12 +705,12 @@ void Signal::prepare(const Spectrum& spectrum, const ProcOpts& options, double t
   // A floor whose upper tail the points kept show: its mean and spread, and the threshold it was
   // cut at where no level stands for the points left out.
   if (!m_left_out.empty() && censoredFloor) {
-    m_censored_floor_mean = std::ldexp(floorLeftOut.mean, -scaleExponent) / scaledSd;
-    m_censored_floor_spread = std::ldexp(floorLeftOut.spread, -scaleExponent) / scaledSd;
+    m_censored_floor.mean = std::ldexp(floorLeftOut.mean, -scaleExponent) / scaledSd;
+    m_censored_floor.spread = std::ldexp(floorLeftOut.spread, -scaleExponent) / scaledSd;
     if (!(leftOut > 0.0)) m_left_out_threshold = std::ldexp(floorLeftOut.threshold, -scaleExponent) / scaledSd;
     for (const Spectrum::CensoredFloor::Piece& piece : floorLeftOut.pieces) {
-      m_censored_floor_pieces.push_back(CensoredPiece{piece.from, std::ldexp(piece.mean, -scaleExponent) / scaledSd,
-                                                      std::ldexp(piece.spread, -scaleExponent) / scaledSd});
+      m_censored_floor.pieces.push_back(CensoredFloor::Piece{piece.from, std::ldexp(piece.mean, -scaleExponent) / scaledSd,
+                                                             std::ldexp(piece.spread, -scaleExponent) / scaledSd});
     }
   }
   // A count's variance is its expected value: in units of the noise level, that value over the level

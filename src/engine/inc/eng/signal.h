@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ds/datasource_intf.h"
+#include "eng/censored_floor.h"
 #include "eng/refine_objective.h"
 #include "eng/refine_params.h"
 #include "eng/signal_axis_index.h"
@@ -149,19 +150,13 @@ public:
   // Where the points left out were a floor whose upper tail the points kept show
   // (Spectrum::censoredFloor), that floor's mean and spread in units of the noise level (0 for
   // every other spectrum, and where a baseline was subtracted or the points are counts).
-  double censoredFloorMean() const { return m_censored_floor_mean; }
-  double censoredFloorSpread() const { return m_censored_floor_spread; }
+  double censoredFloorMean() const { return m_censored_floor.mean; }
+  double censoredFloorSpread() const { return m_censored_floor.spread; }
   // That floor's mean and spread at an m/z, where it was estimated in pieces along m/z (a spread
   // that grows with m/z); else the whole spectrum's.
   void censoredFloorAt(double mz, double& mean, double& spread) const
   {
-    mean = m_censored_floor_mean;
-    spread = m_censored_floor_spread;
-    for (const CensoredPiece& piece : m_censored_floor_pieces) {
-      if (piece.from > mz) break;
-      mean = piece.mean;
-      spread = piece.spread;
-    }
+    m_censored_floor.at(mz, mean, spread);
   }
   // Where the points are small counts of ions (Spectrum::counted), the variance of a point per unit
   // of its expected value, both in units of the noise level (0 for other spectra).
@@ -317,14 +312,8 @@ private:
   std::vector<double> m_floor_level;
   std::vector<uint8_t> m_left_out;
   double m_left_out_threshold = 0.0;
-  double m_censored_floor_mean = 0.0;
-  double m_censored_floor_spread = 0.0;
-  struct CensoredPiece {
-    double from;
-    double mean;
-    double spread;
-  };
-  std::vector<CensoredPiece> m_censored_floor_pieces;
+  // In units of the noise level; its threshold unused (m_left_out_threshold).
+  CensoredFloor m_censored_floor;
   double m_count_variance = 0.0;
   bool m_resolves_sampling = true;
   double m_grid_points_per_sample = 1.0;

@@ -49,6 +49,7 @@
 #include "ds/datasource_intf.h"
 #include "ds/ds_spectrum.h"
 #include "ds/types.h"
+#include "eng/censored_floor.h"
 #include "eng/proc_opts.h"
 #include "pal/smart_ptr.h"
 
@@ -134,18 +135,7 @@ public:
   // threshold as points alone or in pairs (more such runs than runs of more points), its mean and
   // spread estimated from how many of the floor's places kept a point and how far those points
   // stand above the threshold (its least point kept); all 0 for every other spectrum.
-  struct CensoredFloor {
-    double mean = 0.0;
-    double spread = 0.0;
-    double threshold = 0.0;
-    // The floor along m/z where its spread changes: each piece from its m/z up to the next's.
-    struct Piece {
-      double from;
-      double mean;
-      double spread;
-    };
-    std::vector<Piece> pieces;
-  };
+  using CensoredFloor = raxoeng::CensoredFloor;
   const CensoredFloor& censoredFloor() const { return m_censoredFloor; }
   // Whether the spectrum's points were small counts of ions (whole numbers, the least above 0 a
   // single ion) when it was put on a grid: their noise is that of counting (Poisson).
