@@ -108,6 +108,16 @@ Found detected(const SpectrumPoints& points, const std::vector<Envelope>& envelo
   return fittedWithWork(points, envelopes, pointsPerDa).found;
 }
 
+// At least `least` envelopes found and at most `most` peaks near none, the case named with its figures.
+void expectFound(const Found& found, std::size_t least, std::size_t most, const std::string& label)
+{
+  const std::string name = label + ": " + std::to_string(found.peaks) + " peaks, " +
+                           std::to_string(found.envelopes) + " envelopes, " + std::to_string(found.unexplained) +
+                           " near none";
+  EXPECT_GE(found.envelopes, least) << name;
+  EXPECT_LE(found.unexplained, most) << name;
+}
+
 }  // namespace
 
 TEST(MeasuredPoints, AThresholdFarAboveTheFloorInventsNoPeaks)
@@ -164,11 +174,8 @@ TEST(MeasuredPoints, IonCountsOnEveryCarpetGivePeaksOnlyWhereTheIonsAre)
     for (const uint32_t seed : {5u, 6u, 7u}) {
       const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
       const Found found = detected(ionCounts(envelopes, seed, c.carpet), envelopes, 100);
-      const std::string name = "carpet " + std::to_string(c.carpet) + ", seed " + std::to_string(seed) + ": " +
-                               std::to_string(found.peaks) + " peaks, " + std::to_string(found.envelopes) +
-                               " envelopes, " + std::to_string(found.unexplained) + " near none";
-      EXPECT_GE(found.envelopes, c.found) << name;
-      EXPECT_LE(found.unexplained, c.unexplained) << name;
+      expectFound(found, c.found, c.unexplained,
+                  "carpet " + std::to_string(c.carpet) + ", seed " + std::to_string(seed));
     }
   }
 }
@@ -464,11 +471,7 @@ TEST(MeasuredPoints, IonCountsOnACarpetUnevenAlongMzGivePeaksOnlyWhereTheIonsAre
     for (const uint32_t seed : {5u, 6u, 7u}) {
       const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
       const Found found = detected(ionCountsOnUnevenCarpet(envelopes, seed, c.carpet), envelopes, 100);
-      const std::string name = std::string(c.name) + ", seed " + std::to_string(seed) + ": " +
-                               std::to_string(found.peaks) + " peaks, " + std::to_string(found.envelopes) +
-                               " envelopes, " + std::to_string(found.unexplained) + " near none";
-      EXPECT_GE(found.envelopes, c.found) << name;
-      EXPECT_LE(found.unexplained, c.unexplained) << name;
+      expectFound(found, c.found, c.unexplained, std::string(c.name) + ", seed " + std::to_string(seed));
     }
   }
 }
@@ -491,12 +494,8 @@ TEST(MeasuredPoints, IonCountsOfLargeEnvelopesBesideSmallOnesGiveEachEnvelopeOnc
     for (const uint32_t seed : {5u, 6u, 7u}) {
       const std::vector<Envelope> envelopes = fragments(seed, 25, c.low, c.high);
       const Found found = detected(ionCounts(envelopes, seed, 0.02), envelopes, 100);
-      const std::string name = "areas " + std::to_string(c.low) + " to " + std::to_string(c.high) + ", seed " +
-                               std::to_string(seed) + ": " + std::to_string(found.peaks) + " peaks, " +
-                               std::to_string(found.envelopes) + " envelopes, " +
-                               std::to_string(found.unexplained) + " near none";
-      EXPECT_GE(found.envelopes, c.found) << name;
-      EXPECT_LE(found.unexplained, c.unexplained) << name;
+      expectFound(found, c.found, c.unexplained,
+                  "areas " + std::to_string(c.low) + " to " + std::to_string(c.high) + ", seed " + std::to_string(seed));
     }
   }
 }
@@ -553,11 +552,7 @@ TEST(MeasuredPoints, IonCountsAreJudgedByTheirLawWhateverTheGainTheSamplingAndTh
       const std::vector<Envelope> envelopes = fragments(seed, 25, 20.0, 400.0);
       const Found found = detected(ionCounts(envelopes, seed, c.carpet, 100.0, c.to, c.samplesPerDa, c.gain),
                                    envelopes, 100);
-      const std::string name = std::string(c.name) + ", seed " + std::to_string(seed) + ": " +
-                               std::to_string(found.peaks) + " peaks, " + std::to_string(found.envelopes) +
-                               " envelopes, " + std::to_string(found.unexplained) + " near none";
-      EXPECT_GE(found.envelopes, c.found) << name;
-      EXPECT_LE(found.unexplained, c.unexplained) << name;
+      expectFound(found, c.found, c.unexplained, std::string(c.name) + ", seed " + std::to_string(seed));
     }
   }
 }
