@@ -14,16 +14,19 @@
 #include "eng/spectrum.h"
 
 namespace peaks_test {
-// One MS/MS profile scan as an mzXML scan delivers it (format 3), prepared with `options`.
+// One MS/MS profile scan as an mzXML scan delivers it (format 3, regridded), prepared with
+// `options`.
 inline PAL::SmartPtr<raxoeng::Spectrum> preparedScan(const raxoeng::SpectrumPoints& points,
-                                                     const raxoeng::ProcOpts& options)
+                                                     const raxoeng::ProcOpts& options,
+                                                     double precursorMz = 1500.0, int16_t precursorCharge = 2)
 {
   PAL::SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
   record->formatCode = 3;
   record->profileState = 1;
   *record->points = points;
   PAL::SmartPtr<raxoeng::Spectrum> spectrum(
-      new raxoeng::Spectrum(record, raxoeng::ScanType(0, 2, 0), 1500.0, 2, options, raxoeng::EventSocketPtr()));
+      new raxoeng::Spectrum(record, raxoeng::ScanType(0, 2, 0), precursorMz, precursorCharge, options,
+                            raxoeng::EventSocketPtr()));
   spectrum->prepare(raxoeng::EventSocketPtr());
   return spectrum;
 }

@@ -23,6 +23,7 @@
 #include "eng/signal.h"
 #include "eng/spectrum.h"
 #include "same_peaks.h"
+#include "fixture_rows.h"
 #include "synthetic_profile.h"
 
 namespace {
@@ -234,27 +235,19 @@ bool knownIn(const std::vector<Envelope>& truth, const raxoeng::Peak& p)
   return false;
 }
 
-std::vector<std::pair<double, double>> rows(const std::string& name);
+using peaks_test::fixtureRows;
 
 // A crowded ion-trap MS/MS scan of 25 weak, wide envelopes over a noise floor (tests/data), as an
 // mzXML profile scan (regridded), and its envelopes.
 SmartPtr<Spectrum> weakIonTrapScan()
 {
-  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
-  record->formatCode = 3;
-  record->profileState = 1;
-  record->stepValue = 0.0;
-  for (const auto& [mz, intensity] : rows("weak_ion_trap_scan.txt")) record->points->push_back({mz, intensity});
-  SmartPtr<Spectrum> spectrum(
-      new Spectrum(record, raxoeng::ScanType(0, 2, 0), 511.96606, 2, suited(), raxoeng::EventSocketPtr()));
-  spectrum->prepare(raxoeng::EventSocketPtr());
-  return spectrum;
+  return peaks_test::preparedScan(peaks_test::fixturePoints("weak_ion_trap_scan.txt"), suited(), 511.96606, 2);
 }
 
 std::vector<Envelope> weakIonTrapTruth()
 {
   std::vector<Envelope> truth;
-  for (const auto& [mz, charge] : rows("weak_ion_trap_scan.truth.txt")) {
+  for (const auto& [mz, charge] : fixtureRows("weak_ion_trap_scan.truth.txt")) {
     truth.push_back({mz, static_cast<int16_t>(charge), 0.0});
   }
   return truth;
@@ -584,22 +577,6 @@ TEST(FitWork, CentroidsAStrayPointKeepsTheEnvelopesCharge)
 }
 
 
-// The rows of a fixture file of tests/data/peaks/, its comment lines left out.
-std::vector<std::pair<double, double>> rows(const std::string& name)
-{
-  std::ifstream in(std::string(HALVORN_TEST_DATA_DIR) + "/peaks/" + name);
-  std::vector<std::pair<double, double>> result;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    double a = 0.0;
-    double b = 0.0;
-    if (fields >> a >> b) result.emplace_back(a, b);
-  }
-  return result;
-}
-
 // An ion-trap scan: wide peaks (FWHM about 0.2) over a floor stored without it, envelopes of
 // charges 1 to 3 from near the minimum signal-to-noise ratio up. A weak candidate's score, taken
 // at the expected width, names a charge that is not its envelope's (charge 1 for the charge 2
@@ -609,20 +586,9 @@ std::vector<std::pair<double, double>> rows(const std::string& name)
 TEST(FitWork, WeakWideEnvelopesKeepTheirChargesWhenTheWinnerAloneIsPolished)
 {
   const ProcOpts options = suited();
-  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
-  // An mzXML profile scan: format 3, regridded.
-  record->formatCode = 3;
-  record->profileState = 1;
-  record->stepValue = 0.0;
-  for (const auto& [mz, intensity] : rows("weak_ion_trap_scan.txt")) record->points->push_back({mz, intensity});
-  std::vector<Envelope> truth;
-  for (const auto& [mz, charge] : rows("weak_ion_trap_scan.truth.txt")) {
-    truth.push_back({mz, static_cast<int16_t>(charge), 0.0});
-  }
+  const std::vector<Envelope> truth = weakIonTrapTruth();
   ASSERT_EQ(truth.size(), 25u);
-  SmartPtr<Spectrum> spectrum(
-      new Spectrum(record, raxoeng::ScanType(0, 2, 0), 511.96606, 2, options, raxoeng::EventSocketPtr()));
-  spectrum->prepare(raxoeng::EventSocketPtr());
+  const SmartPtr<Spectrum> spectrum = weakIonTrapScan();
   auto run = [&](bool winnerOnly, std::vector<bool>& right) {
     PeakPicker picker{raxoeng::RefineParams()};
     picker.setPolishWinnerOnly(winnerOnly);

@@ -17,6 +17,7 @@
 #include "eng/peak_picker.h"
 #include "eng/proc_opts.h"
 #include "eng/spectrum.h"
+#include "fixture_rows.h"
 #include "synthetic_profile.h"
 
 namespace {
@@ -32,21 +33,7 @@ struct Truth {
   int charge;
 };
 
-// The rows of a fixture file of tests/data/peaks/, its comment lines left out.
-std::vector<std::pair<double, double>> rows(const std::string& name)
-{
-  std::ifstream in(std::string(HALVORN_TEST_DATA_DIR) + "/peaks/" + name);
-  std::vector<std::pair<double, double>> result;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    double a = 0.0;
-    double b = 0.0;
-    if (fields >> a >> b) result.emplace_back(a, b);
-  }
-  return result;
-}
+using peaks_test::fixtureRows;
 
 // MS/MS charges up to 4, 100 points per Da, half-width 0.02: the settings the run is fitted at.
 ProcOpts suited()
@@ -57,15 +44,8 @@ ProcOpts suited()
 SmartPtr<PeakColln> fit(bool chooseCharges)
 {
   const ProcOpts options = suited();
-  SmartPtr<raxoeng::DsSpectrum> record(new raxoeng::DsSpectrum());
-  // An mzXML profile scan: format 3, regridded.
-  record->formatCode = 3;
-  record->profileState = 1;
-  record->stepValue = 0.0;
-  for (const auto& [mz, intensity] : rows("tall_fragments_scan.txt")) record->points->push_back({mz, intensity});
-  SmartPtr<Spectrum> spectrum(
-      new Spectrum(record, raxoeng::ScanType(0, 2, 0), 1237.00891, 3, options, raxoeng::EventSocketPtr()));
-  spectrum->prepare(raxoeng::EventSocketPtr());
+  const SmartPtr<Spectrum> spectrum =
+      peaks_test::preparedScan(peaks_test::fixturePoints("tall_fragments_scan.txt"), options, 1237.00891, 3);
   PeakPicker picker{raxoeng::RefineParams()};
   picker.setChooseCharges(chooseCharges);
   raxoeng::CancelFlag cancel;
@@ -77,7 +57,7 @@ SmartPtr<PeakColln> fit(bool chooseCharges)
 TEST(WanderingFit, EveryFragmentOfTheScanIsFittedPastACandidateItsFitLeaves)
 {
   std::vector<Truth> truth;
-  for (const auto& [mz, charge] : rows("tall_fragments_scan.truth.txt")) truth.push_back({mz, static_cast<int>(charge)});
+  for (const auto& [mz, charge] : fixtureRows("tall_fragments_scan.truth.txt")) truth.push_back({mz, static_cast<int>(charge)});
   ASSERT_EQ(truth.size(), 25u);
   // Refined at the charges its points point at from the candidate's measured top, and at every
   // charge from its position.
